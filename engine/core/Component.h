@@ -1,0 +1,86 @@
+#pragma once
+// Components: behaviour and data attached to a GameObject. Lifecycle callbacks are public virtuals;
+// the engine calls only those a class overrides (Update, FixedUpdate, LateUpdate are detected per type).
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Serialization.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+struct ComponentType;
+
+class Component : public Object {
+public:
+    Component() = default;
+    // A copy belongs to no object yet and has run no lifecycle callback.
+    Component(const Component& other);
+    ~Component() override;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+    const std::string& Name() const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    const std::string& Tag() const;
+    bool CompareTag(std::string_view tag) const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+    bool IsRunning(RoutineHandle handle) const;
+
+    // Serialized fields (JSON loading, reference remapping on copy).
+    virtual void Fields(FieldVisitor&) {}
+
+    // Lifecycle.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool) {}
+    virtual void OnApplicationFocus(bool) {}
+    virtual void OnApplicationQuit() {}
+    // Physics notifications, delivered between fixed steps.
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+
+    const ComponentType* Type() const { return type_; }
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class RoutineScheduler;
+    GameObject* gameObject_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // OnEnable ran and OnDisable has not
+    int behaviourSlot_ = -1;     // slot in the engine's update list
+    int pendingStartSlot_ = -1;
+    int routineCount_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+#pragma once
+// GameObject: a named, tagged, layered node in a scene with a Transform and components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+class Scene;
+class Transform;
+
+class GameObject final : public Object {
+public:
+    // Creates an object in the active scene (or in `scene`), with a plain Transform.
+    static GameObject* Create(std::string name = "GameObject", Scene* scene = nullptr);
+    ~GameObject() override;
+
+    Transform* transform() const { return transform_; }
+    Scene* GetScene() const { return scene_; }
+    // False for templates: they live outside every scene and run no lifecycle callback.
+    bool IsInLoadedScene() const;
+
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    template <class T>
+    T* AddComponent() {
+        auto component = std::make_unique<T>();
+        T* raw = component.get();
+        AttachComponent(std::move(component), ComponentTypeOf<T>());
+        return raw;
+    }
+    Component* AddComponent(const ComponentType& type);
+    template <class T>
+    T* GetOrAddComponent() {
+        if (T* c = GetComponent<T>()) return c;
+        return AddComponent<T>();
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        }
+        return out;
+    }
+    // Depth first, pre-order, this object first.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        T* found = nullptr;
+        VisitHierarchy(includeInactive, [&](const GameObject& go) {
+            found = go.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        VisitHierarchy(includeInactive, [&](const GameObject& go) {
+            for (auto& c : go.components_) {
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            }
+            return true;
+        });
+        return out;
+    }
+    // This object, then its parents.
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const {
+        for (const GameObject* go = this; go; go = go->ParentObject()) {
+            if (!includeInactive && !go->ActiveInHierarchy()) continue;
+            if (T* t = go->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    bool IsPendingDestroy() const { return pendingDestroy_; }
+
+    // Visits this object and its descendants depth first, pre-order; stop by returning false.
+    template <class F>
+    bool VisitHierarchy(bool includeInactive, F&& visit) const;
+
+    GameObject* ParentObject() const;
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Transform;
+    friend class Instantiator;
+    GameObject(std::string name, Scene* scene);
+    void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
+    void SetActiveInHierarchyRecursive(bool nowActive);
+
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool pendingDestroy_ = false;
+    bool destroying_ = false;
+};
+
+// Scene queries over every loaded scene, in creation order; templates are never returned.
+std::vector<Component*> FindComponentsOfType(const std::type_info& type, bool (*isA)(Component*),
+                                             bool includeInactive, bool firstOnly);
+
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    auto found = FindComponentsOfType(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
+                                      includeInactive, true);
+    return found.empty() ? nullptr : static_cast<T*>(found.front());
+}
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    auto found = FindComponentsOfType(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
+                                      includeInactive, false);
+    std::vector<T*> out;
+    out.reserve(found.size());
+    for (Component* c : found) out.push_back(static_cast<T*>(c));
+    return out;
+}
+
+GameObject* FindGameObject(std::string_view name);  // first active object with that name
+std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+// Destruction. Destroy takes effect at the end of the frame; DestroyImmediate at once.
+// Both run OnDisable (where enabled) and OnDestroy, children first.
+void Destroy(GameObject* object, float delaySeconds = 0.0f);
+void Destroy(Component* component);
+void DestroyImmediate(GameObject* object);
+void DestroyImmediate(Component* component);
+// Moves a root object (and its subtree) to the persistent scene, which survives scene loads.
+void DontDestroyOnLoad(GameObject* object);
+
+// --- template definitions ---------------------------------------------------------------------
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentInParent<T>(includeInactive) : nullptr;
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
+}
+
+template <class T>
+const RefTarget& RefTargetOf() {
+    if constexpr (std::is_same_v<T, GameObject>) {
+        static const RefTarget target{nullptr, "GameObject", nullptr,
+                                      [](Object* o) { return dynamic_cast<GameObject*>(o) != nullptr; }};
+        return target;
+    } else {
+        static_assert(std::is_base_of_v<Component, T>, "Ref fields hold a GameObject or a component");
+        static const RefTarget target{
+            &typeid(T), typeid(T).name(),
+            [](GameObject& go) -> Component* { return go.GetComponent<T>(); },
+            [](Object* o) { return dynamic_cast<T*>(o) != nullptr; }};
+        return target;
+    }
+}
+
+}  // namespace engine
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+template <class F>
+bool GameObject::VisitHierarchy(bool includeInactive, F&& visit) const {
+    if (!includeInactive && !ActiveInHierarchy()) return true;
+    if (!visit(*this)) return false;
+    for (Transform* child : transform_->Children()) {
+        if (!child->gameObject()->VisitHierarchy(includeInactive, visit)) return false;
+    }
+    return true;
+}
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Base of everything the engine owns (game objects, components, assets), and Ref<T>: a weak handle
+// (slot index + generation, as cheap to copy as an integer) that tests false once its target is destroyed.
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+namespace engine {
+
+struct ObjectHandle {
+    uint32_t index = 0;  // 0 is the null handle
+    uint32_t generation = 0;
+    bool operator==(const ObjectHandle&) const = default;
+};
+
+class Object {
+public:
+    Object();
+    explicit Object(std::string name);
+    // A copy is a new object with the same name.
+    Object(const Object& other);
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    const std::string& Name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+    ObjectHandle Handle() const { return handle_; }
+    // Creation order: a later object has a larger serial.
+    uint64_t Serial() const { return serial_; }
+
+    static Object* Resolve(ObjectHandle handle);
+
+private:
+    std::string name_;
+    ObjectHandle handle_;
+    uint64_t serial_;
+};
+
+// The untyped part of Ref<T>, seen by field visitors.
+struct RefBase {
+    ObjectHandle handle;
+    Object* Get() const { return Object::Resolve(handle); }
+    void Reset() { handle = {}; }
+};
+
+template <class T>
+class Ref : public RefBase {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(const T* target) {
+        if (target) handle = static_cast<const Object*>(target)->Handle();
+    }
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+
+    T* Get() const { return static_cast<T*>(RefBase::Get()); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    bool operator==(const Ref& other) const { return Get() == other.Get(); }
+    bool operator==(const T* other) const { return Get() == other; }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#pragma once
+// A scene owns its game objects in creation order. The persistent scene holds what DontDestroyOnLoad moved;
+// the template store holds templates, which no query, update or lifecycle callback ever sees.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+enum class SceneKind { Regular, Persistent, TemplateStore };
+
+class Scene {
+public:
+    Scene(std::string name, int buildIndex, SceneKind kind = SceneKind::Regular);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& Name() const { return name_; }
+    int BuildIndex() const { return buildIndex_; }
+    SceneKind Kind() const { return kind_; }
+    bool IsLoaded() const { return kind_ != SceneKind::TemplateStore && loaded_; }
+
+    std::vector<GameObject*> RootObjects() const;
+    // Every live object in creation order (roots and children).
+    template <class F>
+    void ForEachObject(F&& f) const {
+        for (auto& o : objects_) {
+            if (o && !o->destroying_) f(*o);
+        }
+    }
+    size_t ObjectCount() const;
+
+    // Destroys every object at once (OnDisable and OnDestroy run), as an unload does.
+    void DestroyAll();
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class SceneManager;
+    GameObject* Adopt(std::unique_ptr<GameObject> object);
+    std::unique_ptr<GameObject> Release(GameObject* object);
+    void Compact();
+
+    std::string name_;
+    int buildIndex_;
+    SceneKind kind_;
+    bool loaded_ = true;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    size_t deadCount_ = 0;
+};
+
+}  // namespace engine
