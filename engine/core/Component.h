@@ -11,6 +11,12 @@
 namespace engine {
 
 class GameObject;
+class Component;
+void DestroyImmediate(GameObject*);
+void DestroyImmediate(Component*);
+void DontDestroyOnLoad(GameObject*);
+
+class GameObject;
 class Transform;
 class Collider;
 struct ComponentType;
@@ -72,6 +78,10 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class RoutineScheduler;
+    friend class Instantiator;
+    friend void DestroyImmediate(GameObject*);
+    friend void DestroyImmediate(Component*);
+    friend void DontDestroyOnLoad(GameObject*);
     GameObject* gameObject_ = nullptr;
     const ComponentType* type_ = nullptr;
     bool enabled_ = true;

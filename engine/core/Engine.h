@@ -90,7 +90,8 @@ public:
     RoutineScheduler& Routines() { return *routines_; }
     Scene& ActiveScene();
     Scene& PersistentScene() { return *persistentScene_; }
-    Scene& TemplateStore() { return *templateStore_; }
+    // Templates live here, outside every loaded scene; it exists with or without an engine.
+    static Scene& TemplateStore();
     std::vector<Scene*> LoadedScenes();
 
     // Internal to the object model: lists of components that receive per-frame callbacks.
@@ -127,13 +128,12 @@ private:
     std::unique_ptr<Clock> clock_;
     double fixedFrameTime_ = 0.0;
     std::vector<ModuleEntry> modules_;
-    std::unique_ptr<Scene> templateStore_;
     std::unique_ptr<Scene> persistentScene_;
     std::unique_ptr<SceneManager> sceneManager_;
     std::unique_ptr<RoutineScheduler> routines_;
     std::vector<BehaviourEntry> behaviours_;
     size_t deadBehaviours_ = 0;
-    std::vector<Component*> pendingStarts_;
+    std::vector<Ref<Component>> pendingStarts_;
     std::vector<PendingDestroy> pendingDestroys_;
     bool quitRequested_ = false;
     bool started_ = false;

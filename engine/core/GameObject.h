@@ -10,6 +10,12 @@
 
 namespace engine {
 
+class GameObject;
+class Component;
+void DestroyImmediate(GameObject*);
+void DestroyImmediate(Component*);
+void DontDestroyOnLoad(GameObject*);
+
 class Scene;
 class Transform;
 
@@ -42,6 +48,9 @@ public:
         return raw;
     }
     Component* AddComponent(const ComponentType& type);
+    // For loaders: swaps the plain Transform for another Transform type (a UI rect), before the object has
+    // a parent, children or other components.
+    Transform* ReplaceTransform(const ComponentType& type);
     template <class T>
     T* GetOrAddComponent() {
         if (T* c = GetComponent<T>()) return c;
@@ -108,9 +117,13 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Instantiator;
+    friend void DestroyImmediate(GameObject*);
+    friend void DestroyImmediate(Component*);
+    friend void DontDestroyOnLoad(GameObject*);
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
-    void SetActiveInHierarchyRecursive(bool nowActive);
+    void PropagateActivation(bool nowActive);
+    void AwakeAndEnable(Component& component);
 
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
@@ -120,6 +133,7 @@ private:
     bool activeSelf_ = true;
     bool pendingDestroy_ = false;
     bool destroying_ = false;
+    size_t sceneSlot_ = 0;
 };
 
 // Scene queries over every loaded scene, in creation order; templates are never returned.

@@ -9,6 +9,12 @@
 
 namespace engine {
 
+class GameObject;
+class Component;
+void DestroyImmediate(GameObject*);
+void DestroyImmediate(Component*);
+void DontDestroyOnLoad(GameObject*);
+
 enum class SceneKind { Regular, Persistent, TemplateStore };
 
 class Scene {
@@ -33,6 +39,9 @@ public:
     }
     size_t ObjectCount() const;
 
+    // Moves an object and its subtree into this scene (keeps their relative order).
+    void MoveHere(GameObject* root);
+
     // Destroys every object at once (OnDisable and OnDestroy run), as an unload does.
     void DestroyAll();
 
@@ -40,6 +49,11 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class SceneManager;
+    friend class Transform;
+    friend class Instantiator;
+    friend void DestroyImmediate(GameObject*);
+    friend void DestroyImmediate(Component*);
+    friend void DontDestroyOnLoad(GameObject*);
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     std::unique_ptr<GameObject> Release(GameObject* object);
     void Compact();

@@ -33,7 +33,10 @@ public:
 
     explicit SceneManager(Engine& engine);
 
-    void SetSceneBuilder(SceneBuilder builder) { builder_ = std::move(builder); }
+    void SetSceneBuilder(SceneBuilder builder, std::function<bool(int)> exists) {
+        builder_ = std::move(builder);
+        exists_ = std::move(exists);
+    }
     // Replaces the loaded scene at the end of this frame.
     static void LoadScene(int buildIndex);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
@@ -56,6 +59,7 @@ private:
 
     Engine& engine_;
     SceneBuilder builder_;
+    std::function<bool(int)> exists_;
     std::unique_ptr<Scene> active_;
     int pendingIndex_ = -1;
     std::shared_ptr<AsyncOperation> async_;

@@ -8,6 +8,12 @@
 
 namespace engine {
 
+class GameObject;
+class Component;
+void DestroyImmediate(GameObject*);
+void DestroyImmediate(Component*);
+void DontDestroyOnLoad(GameObject*);
+
 enum class Space { World, Self };
 
 class Transform : public Component {
@@ -87,6 +93,9 @@ protected:
 private:
     friend class GameObject;
     friend class Instantiator;
+    friend void DestroyImmediate(GameObject*);
+    friend void DestroyImmediate(Component*);
+    friend void DontDestroyOnLoad(GameObject*);
     void MarkDirty();
     void UpdateWorld() const;
     void RemoveChild(Transform* child);

@@ -1,0 +1,281 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/RoutineScheduler.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+namespace {
+Scene& DefaultSceneFor(Scene* requested) {
+    if (requested) return *requested;
+    if (Engine* engine = Engine::Current()) return engine->ActiveScene();
+    return Engine::TemplateStore();
+}
+}  // namespace
+
+GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
+
+GameObject* GameObject::Create(std::string name, Scene* scene) {
+    Scene& target = DefaultSceneFor(scene);
+    auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &target));
+    GameObject* go = target.Adopt(std::move(owned));
+    auto transform = std::make_unique<Transform>();
+    go->transform_ = transform.get();
+    go->AttachComponent(std::move(transform), ComponentTypeOf<Transform>());
+    return go;
+}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::IsInLoadedScene() const { return scene_ && scene_->IsLoaded(); }
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Error("A game object can only be in one layer: layer {} of '{}' is out of 0..31", layer, Name());
+        return;
+    }
+    layer_ = layer;
+}
+
+GameObject* GameObject::ParentObject() const {
+    Transform* parent = transform_ ? transform_->Parent() : nullptr;
+    return parent ? parent->gameObject() : nullptr;
+}
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const GameObject* go = this; go; go = go->ParentObject()) {
+        if (!go->activeSelf_) return false;
+    }
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    bool wasActive = ActiveInHierarchy();
+    activeSelf_ = active;
+    bool nowActive = ActiveInHierarchy();
+    if (wasActive != nowActive && IsInLoadedScene()) PropagateActivation(nowActive);
+}
+
+void GameObject::AwakeAndEnable(Component& c) {
+    Engine* engine = Engine::Current();
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        if (engine) engine->RegisterBehaviour(c);
+        c.Awake();
+    }
+    if (c.enabled_ && !c.enableCalled_ && c.gameObject_ && ActiveInHierarchy()) {
+        c.enableCalled_ = true;
+        c.OnEnable();
+        if (!c.started_ && engine) engine->QueueStart(c);
+    }
+}
+
+// Runs Awake/OnEnable (or OnDisable and stops routines) through the subtree, pre-order. Objects below
+// that are inactive themselves keep their state.
+void GameObject::PropagateActivation(bool nowActive) {
+    Ref<GameObject> self(this);
+    for (size_t i = 0; i < components_.size() && self; ++i) {
+        Component* c = components_[i].get();
+        if (c == transform_) continue;
+        if (nowActive) {
+            AwakeAndEnable(*c);
+        } else {
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->OnDisable();
+            }
+            c->StopAllRoutines();
+        }
+    }
+    if (!self) return;
+    std::vector<Ref<GameObject>> children;
+    for (Transform* child : transform_->Children()) children.emplace_back(child->gameObject());
+    for (auto& child : children) {
+        if (child && child->activeSelf_ && child->ActiveInHierarchy() == nowActive) child->PropagateActivation(nowActive);
+    }
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> component, const ComponentType& type) {
+    Component* c = component.get();
+    c->gameObject_ = this;
+    c->type_ = &type;
+    components_.push_back(std::move(component));
+    if (c != transform_ && IsInLoadedScene() && ActiveInHierarchy()) AwakeAndEnable(*c);
+}
+
+Component* GameObject::AddComponent(const ComponentType& type) {
+    if (type.isTransform) {
+        Log::Error("Can't add a second transform to '{}'", Name());
+        return nullptr;
+    }
+    auto component = type.create();
+    if (!component) return nullptr;
+    Component* raw = component.get();
+    AttachComponent(std::move(component), type);
+    return raw;
+}
+
+Transform* GameObject::ReplaceTransform(const ComponentType& type) {
+    if (!type.isTransform || components_.size() != 1 || transform_->ChildCount() > 0 || transform_->Parent()) {
+        Log::Error("Can't change the transform type of '{}' now", Name());
+        return transform_;
+    }
+    auto replacement = type.create();
+    auto* t = static_cast<Transform*>(replacement.get());
+    t->gameObject_ = this;
+    t->type_ = &type;
+    components_[0] = std::move(replacement);
+    transform_ = t;
+    return t;
+}
+
+std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(Component*), bool includeInactive,
+                                             bool firstOnly) {
+    std::vector<Component*> out;
+    Engine* engine = Engine::Current();
+    if (!engine) return out;
+    for (Scene* scene : engine->LoadedScenes()) {
+        scene->ForEachObject([&](GameObject& go) {
+            if (!includeInactive && !go.ActiveInHierarchy()) return;
+            for (auto& c : go.Components()) {
+                if (isA(c.get())) out.push_back(c.get());
+            }
+        });
+    }
+    auto bySerial = [](Component* a, Component* b) { return a->Serial() < b->Serial(); };
+    if (firstOnly) {
+        if (out.size() > 1) {
+            Component* first = *std::min_element(out.begin(), out.end(), bySerial);
+            out.assign(1, first);
+        }
+    } else if (!std::is_sorted(out.begin(), out.end(), bySerial)) {
+        std::stable_sort(out.begin(), out.end(), bySerial);
+    }
+    return out;
+}
+
+GameObject* FindGameObject(std::string_view name) {
+    Engine* engine = Engine::Current();
+    if (!engine) return nullptr;
+    GameObject* found = nullptr;
+    for (Scene* scene : engine->LoadedScenes()) {
+        scene->ForEachObject([&](GameObject& go) {
+            if (go.Name() == name && go.ActiveInHierarchy() && (!found || go.Serial() < found->Serial())) found = &go;
+        });
+    }
+    return found;
+}
+
+std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    Engine* engine = Engine::Current();
+    if (!engine) return out;
+    for (Scene* scene : engine->LoadedScenes()) {
+        scene->ForEachObject([&](GameObject& go) {
+            if (go.CompareTag(tag) && go.ActiveInHierarchy()) out.push_back(&go);
+        });
+    }
+    std::stable_sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return a->Serial() < b->Serial(); });
+    return out;
+}
+
+void Destroy(GameObject* object, float delaySeconds) {
+    if (!object) return;
+    Engine* engine = Engine::Current();
+    if (!engine || !object->IsInLoadedScene()) {
+        DestroyImmediate(object);
+        return;
+    }
+    engine->QueueDestroy(object, delaySeconds);
+}
+
+void Destroy(Component* component) {
+    if (!component) return;
+    Engine* engine = Engine::Current();
+    if (!engine) {
+        DestroyImmediate(component);
+        return;
+    }
+    engine->QueueDestroy(component);
+}
+
+void DestroyImmediate(Component* component) {
+    if (!component) return;
+    GameObject* go = component->gameObject();
+    if (!go) return;
+    if (component == go->transform()) {
+        Log::Error("Can't destroy the Transform of '{}': destroy the game object instead", go->Name());
+        return;
+    }
+    Engine* engine = Engine::Current();
+    if (component->enableCalled_) {
+        component->enableCalled_ = false;
+        component->OnDisable();
+    }
+    if (component->awoken_) component->OnDestroy();
+    component->StopAllRoutines();
+    if (engine) {
+        engine->UnregisterBehaviour(*component);
+        engine->CancelStart(*component);
+    }
+    auto& list = go->components_;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == component) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+}
+
+void DestroyImmediate(GameObject* object) {
+    if (!object || object->destroying_) return;
+    object->destroying_ = true;
+    Ref<GameObject> self(object);
+
+    std::vector<Ref<GameObject>> children;
+    for (Transform* child : object->transform()->Children()) children.emplace_back(child->gameObject());
+    for (auto& child : children) DestroyImmediate(child.Get());
+
+    Engine* engine = Engine::Current();
+    auto& list = object->components_;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (i >= list.size()) continue;
+        Component* c = list[i].get();
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+        }
+        if (c->awoken_) {
+            c->awoken_ = false;
+            c->OnDestroy();
+        }
+        c->StopAllRoutines();
+        if (engine) {
+            engine->UnregisterBehaviour(*c);
+            engine->CancelStart(*c);
+        }
+    }
+    if (Transform* parent = object->transform()->Parent()) parent->RemoveChild(object->transform());
+    object->transform()->parent_ = nullptr;
+    if (Scene* scene = object->GetScene()) scene->Release(object).reset();
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+    Engine* engine = Engine::Current();
+    if (!object || !engine) return;
+    if (object->transform()->Parent()) {
+        Log::Warning("DontDestroyOnLoad only works for root game objects ('{}')", object->Name());
+        return;
+    }
+    Scene& persistent = engine->PersistentScene();
+    if (object->GetScene() == &persistent) return;
+    persistent.MoveHere(object);
+}
+
+}  // namespace engine

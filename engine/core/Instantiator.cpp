@@ -1,0 +1,136 @@
+#include "engine/core/Instantiator.h"
+
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+namespace {
+
+// Points references at the copies of the objects they pointed at in the original tree.
+class RefRemapper final : public FieldVisitor {
+public:
+    explicit RefRemapper(const std::unordered_map<uint32_t, Object*>& map) : map_(map) {}
+    bool VisitsValues() const override { return false; }
+    void ObjectRef(std::string_view, RefBase& ref, const RefTarget&) override {
+        if (ref.handle.index == 0) return;
+        auto it = map_.find(ref.handle.index);
+        if (it != map_.end() && Object::Resolve(ref.handle)) ref.handle = it->second->Handle();
+    }
+
+private:
+    const std::unordered_map<uint32_t, Object*>& map_;
+};
+
+}  // namespace
+
+std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene) {
+    std::unordered_map<uint32_t, Object*> map;
+    std::vector<GameObject*> copies;
+    std::vector<GameObject*> created;
+
+    auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
+        auto owned = std::unique_ptr<GameObject>(new GameObject(src.Name(), &scene));
+        GameObject* dst = scene.Adopt(std::move(owned));
+        dst->tag_ = src.tag_;
+        dst->layer_ = src.layer_;
+        dst->activeSelf_ = src.activeSelf_;
+        map.emplace(src.Handle().index, dst);
+        created.push_back(dst);
+        dst->components_.reserve(src.components_.size());
+        for (auto& c : src.components_) {
+            auto copy = c->type_->clone(*c);
+            copy->gameObject_ = dst;
+            copy->type_ = c->type_;
+            map.emplace(c->Handle().index, copy.get());
+            if (c.get() == src.transform_) dst->transform_ = static_cast<Transform*>(copy.get());
+            dst->components_.push_back(std::move(copy));
+        }
+        Transform* t = dst->transform_;
+        t->parent_ = parent;
+        if (parent) parent->children_.push_back(t);
+        t->children_.reserve(src.transform_->children_.size());
+        for (Transform* child : src.transform_->children_) self(*child->gameObject(), t, self);
+        return dst;
+    };
+
+    for (const GameObject* root : roots) {
+        if (!root) {
+            copies.push_back(nullptr);
+            continue;
+        }
+        copies.push_back(copyOne(*root, nullptr, copyOne));
+    }
+
+    RefRemapper remap(map);
+    for (GameObject* go : created) {
+        for (auto& c : go->components_) c->Fields(remap);
+    }
+    return copies;
+}
+
+void Instantiator::Activate(const std::vector<GameObject*>& roots) {
+    std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
+    for (auto& root : refs) {
+        if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
+    }
+}
+
+std::vector<GameObject*> InstantiateRoots(const std::vector<const GameObject*>& roots, Scene& scene) {
+    return Instantiator::CopyTrees(roots, scene);
+}
+
+void ActivateLoaded(const std::vector<GameObject*>& roots) { Instantiator::Activate(roots); }
+
+namespace {
+Scene& TargetScene(Transform* parent) {
+    if (parent && parent->gameObject()->GetScene()) return *parent->gameObject()->GetScene();
+    if (Engine* engine = Engine::Current()) return engine->ActiveScene();
+    return Engine::TemplateStore();
+}
+
+GameObject* CopyInto(const GameObject* original, Transform* parent) {
+    if (!original) {
+        Log::Error("The object you want to instantiate is null.");
+        return nullptr;
+    }
+    auto copies = Instantiator::CopyTrees({original}, TargetScene(parent));
+    GameObject* copy = copies.front();
+    if (!copy->Name().ends_with("(Clone)")) copy->SetName(copy->Name() + "(Clone)");
+    return copy;
+}
+}  // namespace
+
+GameObject* Instantiate(const GameObject* original, Transform* parent, bool keepWorld) {
+    GameObject* copy = CopyInto(original, parent);
+    if (!copy) return nullptr;
+    if (parent) {
+        Transform* t = copy->transform();
+        if (keepWorld) {
+            Vector3 position = original->transform()->Position();
+            Quaternion rotation = original->transform()->Rotation();
+            t->SetParent(parent, false);
+            t->SetPositionAndRotation(position, rotation);
+        } else {
+            t->SetParent(parent, false);
+        }
+    }
+    Instantiator::Activate({copy});
+    return copy;
+}
+
+GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent) {
+    GameObject* copy = CopyInto(original, parent);
+    if (!copy) return nullptr;
+    Transform* t = copy->transform();
+    if (parent) t->SetParent(parent, false);
+    t->SetPositionAndRotation(position, rotation);
+    Instantiator::Activate({copy});
+    return copy;
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, int buildIndex, SceneKind kind)
+    : name_(std::move(name)), buildIndex_(buildIndex), kind_(kind) {}
+
+Scene::~Scene() { DestroyAll(); }
+
+GameObject* Scene::Adopt(std::unique_ptr<GameObject> object) {
+    object->scene_ = this;
+    object->sceneSlot_ = objects_.size();
+    objects_.push_back(std::move(object));
+    return objects_.back().get();
+}
+
+std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
+    size_t slot = object->sceneSlot_;
+    if (slot >= objects_.size() || objects_[slot].get() != object) return nullptr;
+    std::unique_ptr<GameObject> owned = std::move(objects_[slot]);
+    ++deadCount_;
+    // Compact once a quarter of the slots are dead, so releases stay cheap on average.
+    if (deadCount_ > 64 && deadCount_ * 4 > objects_.size()) Compact();
+    return owned;
+}
+
+void Scene::Compact() {
+    size_t write = 0;
+    for (size_t read = 0; read < objects_.size(); ++read) {
+        if (!objects_[read]) continue;
+        if (write != read) objects_[write] = std::move(objects_[read]);
+        objects_[write]->sceneSlot_ = write;
+        ++write;
+    }
+    objects_.resize(write);
+    deadCount_ = 0;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+    std::vector<GameObject*> roots;
+    for (auto& o : objects_) {
+        if (o && !o->destroying_ && !o->transform()->Parent()) roots.push_back(o.get());
+    }
+    return roots;
+}
+
+size_t Scene::ObjectCount() const { return objects_.size() - deadCount_; }
+
+void Scene::MoveHere(GameObject* root) {
+    if (!root || root->GetScene() == this) return;
+    std::vector<GameObject*> subtree;
+    root->VisitHierarchy(true, [&](const GameObject& go) {
+        subtree.push_back(const_cast<GameObject*>(&go));
+        return true;
+    });
+    for (GameObject* go : subtree) {
+        Scene* from = go->GetScene();
+        if (!from || from == this) continue;
+        Adopt(from->Release(go));
+    }
+}
+
+void Scene::DestroyAll() {
+    for (GameObject* root : RootObjects()) DestroyImmediate(root);
+    Compact();
+}
+
+}  // namespace engine
