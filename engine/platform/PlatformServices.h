@@ -1,0 +1,36 @@
+#pragma once
+// One call that sets up the platform services of the game executable: the backends (desktop or test) and
+// the modules polled from the main loop (HTTP, ads notifications, frame pacing, preference flush on stop).
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+enum class PlatformBackends {
+    Desktop,  // SQLite preferences in the data folder, curl, SDL battery and URL, simulated ad network
+    Test,     // memory preferences, scripted HTTP and ads, fixed network, test device, desktop Java bridge
+};
+
+struct PlatformOptions {
+    PlatformBackends backends = PlatformBackends::Desktop;
+    // --data-dir; empty: SDL's preference folder.
+    std::filesystem::path dataFolder;
+    // Android API level the desktop Java bridge reports.
+    int javaApiLevel = 33;
+    // Pace frames to Device::TargetFrameRate (off for --frames/--replay runs on a fixed frame time).
+    bool paceFrames = true;
+};
+
+// Installs the backends and adds HttpModule, AdsSdkModule, the preference flush at engine stop and,
+// when asked, the FramePacer.
+void AddPlatformModules(Engine& engine, const PlatformOptions& options = {});
+
+// Saves the preferences when the engine stops (the platform's own flush on quit).
+class PreferencesModule final : public Module {
+public:
+    void OnEngineStop() override;
+};
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+// The player's key-value store: integer and text values, read with a default, deleted, and flushed to
+// disk by an explicit Save. Game code uses the static facade; the backend behind it is chosen at run time:
+//
+//   Preferences::SetBackend(SqlitePreferences::Open(Device::DataFolder() / "preferences.db"));
+//   int coins = Preferences::GetInt("Quenderholt_PlayerCoins", 500);
+//   Preferences::SetInt("Quenderholt_PlayerCoins", coins + 10);   // readable at once
+//   Preferences::Save();                                           // now it survives a crash
+//
+// Every change between two saves may be lost by a crash or a kill, never the store itself. Reading a key
+// with the other type (GetInt of a text value) logs a warning and answers the default.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+// A stored value: an integer or a text.
+using PreferenceValue = std::variant<int, std::string>;
+
+class PreferencesBackend {
+public:
+    virtual ~PreferencesBackend() = default;
+    // Where the values live, for messages ("/home/me/.local/share/app/preferences.db", "memory").
+    virtual std::string Describe() const = 0;
+    virtual std::optional<PreferenceValue> Find(std::string_view key) const = 0;
+    virtual void Set(std::string_view key, PreferenceValue value) = 0;
+    virtual void Delete(std::string_view key) = 0;
+    virtual void DeleteAll() = 0;
+    // Makes every change since the last save durable. False (with an error logged) when it could not.
+    virtual bool Save() = 0;
+};
+
+// The desktop store: one SQLite database file. Changes between saves stay in one open transaction; Save
+// commits it. A file that is not a readable preference database is moved aside ("<file>.corrupt-<n>")
+// with an error naming it, and the store starts empty.
+class SqlitePreferences final : public PreferencesBackend {
+public:
+    // Never null: when the file cannot be opened or created at all, the store lives in memory (logged).
+    static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file);
+    ~SqlitePreferences() override;  // closes without saving, as a kill would
+
+    std::string Describe() const override;
+    std::optional<PreferenceValue> Find(std::string_view key) const override;
+    void Set(std::string_view key, PreferenceValue value) override;
+    void Delete(std::string_view key) override;
+    void DeleteAll() override;
+    bool Save() override;
+
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    struct Database;
+    SqlitePreferences(std::filesystem::path file, std::unique_ptr<Database> db);
+    std::filesystem::path file_;
+    std::unique_ptr<Database> db_;
+};
+
+// What the memory store treats as its disk: the values of the last save. Sharing one between stores lets a
+// test "reopen" the store, or drop one unsaved (a kill) and see what survives.
+struct MemoryPreferencesDisk {
+    std::map<std::string, PreferenceValue, std::less<>> saved;
+    int saveCount = 0;
+};
+
+// The test store: values in memory, saved into a MemoryPreferencesDisk.
+class MemoryPreferences final : public PreferencesBackend {
+public:
+    explicit MemoryPreferences(std::shared_ptr<MemoryPreferencesDisk> disk = nullptr);
+
+    std::string Describe() const override { return "memory"; }
+    std::optional<PreferenceValue> Find(std::string_view key) const override;
+    void Set(std::string_view key, PreferenceValue value) override;
+    void Delete(std::string_view key) override;
+    void DeleteAll() override;
+    bool Save() override;
+
+    const std::shared_ptr<MemoryPreferencesDisk>& Disk() const { return disk_; }
+
+private:
+    std::shared_ptr<MemoryPreferencesDisk> disk_;
+    std::map<std::string, PreferenceValue, std::less<>> values_;
+};
+
+// The facade game code calls. Without a backend set, a fresh MemoryPreferences serves.
+class Preferences {
+public:
+    static void SetBackend(std::unique_ptr<PreferencesBackend> backend);
+    static PreferencesBackend& Backend();
+    // Hands the current backend over (tests reopen stores); the facade falls back to a fresh memory store.
+    static std::unique_ptr<PreferencesBackend> ReleaseBackend();
+
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static void SetInt(std::string_view key, int value);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+    static void SetString(std::string_view key, std::string_view value);
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+    static bool Save();
+};
+
+}  // namespace engine
