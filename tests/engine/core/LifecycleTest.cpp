@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class Recorder : public Component {
+public:
+    std::string label = "r";
+    void Awake() override { Calls().push_back(label + ".Awake"); }
+    void OnEnable() override { Calls().push_back(label + ".OnEnable"); }
+    void Start() override { Calls().push_back(label + ".Start"); }
+    void FixedUpdate() override { Calls().push_back(label + ".FixedUpdate"); }
+    void Update() override { Calls().push_back(label + ".Update"); }
+    void LateUpdate() override { Calls().push_back(label + ".LateUpdate"); }
+    void OnDisable() override { Calls().push_back(label + ".OnDisable"); }
+    void OnDestroy() override { Calls().push_back(label + ".OnDestroy"); }
+};
+
+// Creates another recorder from its Update, once.
+class Spawner : public Component {
+public:
+    bool spawned = false;
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        auto* r = gameObject()->AddComponent<Recorder>();
+        (void)r;
+    }
+};
+
+class LifecycleTest : public testing_support::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Calls().clear();
+    }
+};
+
+TEST_F(LifecycleTest, AwakeAndOnEnableRunInsideAddComponentStartBeforeFirstUpdate) {
+    GameObject* go = GameObject::Create("A");
+    go->AddComponent<Recorder>();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    Calls().clear();
+    Frames(1);
+    // 1/60 s is less than a fixed step: no FixedUpdate in the first frame.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}));
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectDefersAwakeUntilActivated) {
+    GameObject* go = GameObject::Create("A");
+    go->SetActive(false);
+    go->AddComponent<Recorder>();
+    Frames(2);
+    EXPECT_TRUE(Calls().empty());
+    go->SetActive(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingParentDisablesChildrenAndReactivationDoesNotAwakeAgain) {
+    GameObject* parent = GameObject::Create("P");
+    GameObject* child = GameObject::Create("C");
+    child->transform()->SetParent(parent->transform());
+    child->AddComponent<Recorder>()->label = "c";
+    Frames(1);
+    Calls().clear();
+    parent->SetActive(false);
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"c.OnDisable"}));
+    Calls().clear();
+    Frames(1);
+    EXPECT_TRUE(Calls().empty());
+    parent->SetActive(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"c.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToFrameEndAndRunsChildrenFirst) {
+    GameObject* parent = GameObject::Create("P");
+    parent->AddComponent<Recorder>()->label = "p";
+    GameObject* child = GameObject::Create("C");
+    child->transform()->SetParent(parent->transform());
+    child->AddComponent<Recorder>()->label = "c";
+    Ref<GameObject> parentRef(parent);
+    Ref<Recorder> childRecorder(child->GetComponent<Recorder>());
+    Frames(1);
+    Calls().clear();
+
+    Destroy(parent);
+    EXPECT_TRUE(parentRef) << "still there until the end of the frame";
+    Frames(1);
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childRecorder);
+    std::vector<std::string> expectedTail = {"c.OnDisable", "c.OnDestroy", "p.OnDisable", "p.OnDestroy"};
+    ASSERT_GE(Calls().size(), expectedTail.size());
+    EXPECT_EQ(std::vector<std::string>(Calls().end() - 4, Calls().end()), expectedTail);
+}
+
+TEST_F(LifecycleTest, DestroyImmediateInvalidatesRefsAtOnce) {
+    GameObject* go = GameObject::Create("A");
+    auto* r = go->AddComponent<Recorder>();
+    Ref<Recorder> ref(r);
+    Ref<GameObject> goRef(go);
+    DestroyImmediate(go);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(goRef);
+    EXPECT_EQ(Calls().back(), "r.OnDestroy");
+    // A new object reusing the slot does not revive the old handle.
+    GameObject* other = GameObject::Create("B");
+    EXPECT_FALSE(goRef);
+    EXPECT_TRUE(Ref<GameObject>(other));
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsBeforeItsFirstUpdate) {
+    GameObject* go = GameObject::Create("A");
+    go->AddComponent<Spawner>();
+    Frames(1);
+    // Awake/OnEnable inside AddComponent, Start before LateUpdate of the same frame, Update next frame.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.LateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoUpdateAndStartsWhenEnabled) {
+    GameObject* go = GameObject::Create("A");
+    auto* r = go->AddComponent<Recorder>();
+    r->SetEnabled(false);
+    Calls().clear();
+    Frames(2);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{}));
+    r->SetEnabled(true);
+    Frames(1);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().front(), "r.OnEnable");
+    auto start = std::find(Calls().begin(), Calls().end(), "r.Start");
+    auto update = std::find(Calls().begin(), Calls().end(), "r.Update");
+    ASSERT_NE(start, Calls().end());
+    ASSERT_NE(update, Calls().end());
+    EXPECT_LT(start, update);
+}
+
+TEST_F(LifecycleTest, QueriesSkipInactiveUnlessAskedAndNeverReturnTemplates) {
+    GameObject* a = GameObject::Create("A");
+    a->AddComponent<Recorder>()->label = "a";
+    GameObject* b = GameObject::Create("B");
+    b->AddComponent<Recorder>()->label = "b";
+    b->SetActive(false);
+    GameObject* templ = GameObject::Create("T", &Engine::TemplateStore());
+    templ->AddComponent<Recorder>()->label = "t";
+    EXPECT_FALSE(templ->IsInLoadedScene());
+
+    auto active = FindObjectsOfType<Recorder>();
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0]->label, "a");
+    auto all = FindObjectsOfType<Recorder>(true);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->label, "a");
+    EXPECT_EQ(all[1]->label, "b");
+    EXPECT_EQ(FindObjectOfType<Recorder>()->label, "a");
+    // The template ran no lifecycle callback.
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "t.Awake"), 0);
+    DestroyImmediate(templ);
+}
+
+TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneSwitchAndQueriesStillFindIt) {
+    GameObject* keep = GameObject::Create("Keep");
+    keep->AddComponent<Recorder>()->label = "keep";
+    DontDestroyOnLoad(keep);
+    GameObject::Create("Lose")->AddComponent<Recorder>()->label = "lose";
+    Engine().Scenes().Active().DestroyAll();
+    auto left = FindObjectsOfType<Recorder>();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->label, "keep");
+}
+
+TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* a = GameObject::Create("A");
+    GameObject* a1 = GameObject::Create("A1");
+    GameObject* b = GameObject::Create("B");
+    a->transform()->SetParent(root->transform());
+    a1->transform()->SetParent(a->transform());
+    b->transform()->SetParent(root->transform());
+    b->AddComponent<Recorder>()->label = "b";
+    a1->AddComponent<Recorder>()->label = "a1";
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>()->label, "a1");
+    a->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>()->label, "b");
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true)->label, "a1");
+    EXPECT_EQ(root->transform()->Find("A/A1"), a1->transform());
+    EXPECT_EQ(root->transform()->Find("A/Missing"), nullptr);
+}
+
+}  // namespace
