@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "TempFolder.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Preferences.h"
+
+using namespace engine;
+using testing_support::TempFolder;
+
+namespace {
+
+// One kind of store, opened again and again on the same storage (file or memory disk).
+struct StoreKind {
+    const char* name;
+    std::function<std::unique_ptr<PreferencesBackend>(const std::filesystem::path& folder,
+                                                      std::shared_ptr<MemoryPreferencesDisk>& disk)>
+        open;
+};
+
+const StoreKind kStores[] = {
+    {"Sqlite",
+     [](const std::filesystem::path& folder, std::shared_ptr<MemoryPreferencesDisk>&) {
+         return std::unique_ptr<PreferencesBackend>(SqlitePreferences::Open(folder / "prefs.db"));
+     }},
+    {"Memory",
+     [](const std::filesystem::path&, std::shared_ptr<MemoryPreferencesDisk>& disk) {
+         if (!disk) disk = std::make_shared<MemoryPreferencesDisk>();
+         return std::unique_ptr<PreferencesBackend>(std::make_unique<MemoryPreferences>(disk));
+     }},
+};
+
+class PreferencesSuite : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override { Reopen(); }
+    void TearDown() override { Preferences::SetBackend(nullptr); }
+
+    // Drops the open store without saving (as a kill would) and opens the storage again.
+    void Reopen() {
+        Preferences::SetBackend(nullptr);
+        Preferences::SetBackend(GetParam().open(folder_.Path(), disk_));
+    }
+
+    TempFolder folder_;
+    std::shared_ptr<MemoryPreferencesDisk> disk_;
+    LogCapture log_;
+};
+
+TEST_P(PreferencesSuite, MissingKeysAnswerTheDefault) {
+    EXPECT_FALSE(Preferences::HasKey("Coins"));
+    EXPECT_EQ(Preferences::GetInt("Coins", 500), 500);
+    EXPECT_EQ(Preferences::GetInt("Coins"), 0);
+    EXPECT_EQ(Preferences::GetString("Skins", "0"), "0");
+    EXPECT_EQ(Preferences::GetString("Skins"), "");
+}
+
+TEST_P(PreferencesSuite, ValuesReadBackAtOnceAndKeepTheirType) {
+    Preferences::SetInt("Level", 7);
+    Preferences::SetInt("Negative", -2147483647 - 1);
+    Preferences::SetString("Skins", "0,3,7");
+    Preferences::SetString("Digits", "42");  // text that looks like a number stays text
+    Preferences::SetString("Quote", "it's; DROP TABLE preferences; --");
+    Preferences::SetString("", "empty key");
+    EXPECT_EQ(Preferences::GetInt("Level", 0), 7);
+    EXPECT_EQ(Preferences::GetInt("Negative", 0), -2147483647 - 1);
+    EXPECT_EQ(Preferences::GetString("Skins"), "0,3,7");
+    EXPECT_EQ(Preferences::GetString("Digits"), "42");
+    EXPECT_EQ(Preferences::GetString("Quote"), "it's; DROP TABLE preferences; --");
+    EXPECT_EQ(Preferences::GetString(""), "empty key");
+
+    Preferences::SetInt("Level", 8);  // overwrite, and change of type
+    Preferences::SetInt("Skins", 1);
+    EXPECT_EQ(Preferences::GetInt("Level"), 8);
+    EXPECT_EQ(Preferences::GetInt("Skins"), 1);
+}
+
+TEST_P(PreferencesSuite, WrongTypeWarnsAndAnswersTheDefault) {
+    Preferences::SetString("Sound", "on");
+    Preferences::SetInt("Name", 3);
+    EXPECT_EQ(Preferences::GetInt("Sound", 1), 1);
+    EXPECT_EQ(Preferences::GetString("Name", "player"), "player");
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log_.Contains("'Sound'"));
+    EXPECT_TRUE(Preferences::HasKey("Sound"));
+}
+
+TEST_P(PreferencesSuite, DeleteRemovesOnlyThatKey) {
+    Preferences::SetInt("A", 1);
+    Preferences::SetInt("B", 2);
+    Preferences::Save();
+    Preferences::DeleteKey("A");
+    Preferences::DeleteKey("NeverSet");
+    EXPECT_FALSE(Preferences::HasKey("A"));
+    EXPECT_EQ(Preferences::GetInt("A", -1), -1);
+    EXPECT_EQ(Preferences::GetInt("B"), 2);
+    Preferences::Save();
+    Reopen();
+    EXPECT_FALSE(Preferences::HasKey("A"));
+    EXPECT_EQ(Preferences::GetInt("B"), 2);
+
+    Preferences::DeleteAll();
+    Preferences::Save();
+    Reopen();
+    EXPECT_FALSE(Preferences::HasKey("B"));
+}
+
+TEST_P(PreferencesSuite, SavedValuesSurviveAReopen) {
+    Preferences::SetInt("Level", 12);
+    Preferences::SetString("Skins", "0,2");
+    EXPECT_TRUE(Preferences::Save());
+    Reopen();
+    EXPECT_EQ(Preferences::GetInt("Level"), 12);
+    EXPECT_EQ(Preferences::GetString("Skins"), "0,2");
+}
+
+TEST_P(PreferencesSuite, AStoreDroppedBetweenSetAndSaveLosesOnlyTheUnsavedChanges) {
+    Preferences::SetInt("Level", 3);
+    Preferences::SetInt("Coins", 100);
+    Preferences::Save();
+    Preferences::SetInt("Level", 4);
+    Preferences::DeleteKey("Coins");
+    Preferences::SetInt("New", 1);
+    Reopen();
+    EXPECT_EQ(Preferences::GetInt("Level"), 3);
+    EXPECT_EQ(Preferences::GetInt("Coins"), 100);
+    EXPECT_FALSE(Preferences::HasKey("New"));
+}
+
+TEST_P(PreferencesSuite, SaveWithNothingChangedSucceeds) {
+    EXPECT_TRUE(Preferences::Save());
+    EXPECT_TRUE(Preferences::Save());
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PreferencesSuite, ::testing::ValuesIn(kStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- SQLite only: the file on disk ----
+
+class SqlitePreferencesFile : public ::testing::Test {
+protected:
+    std::filesystem::path File() const { return folder_.Path() / "prefs.db"; }
+    void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    TempFolder folder_;
+    LogCapture log_;
+};
+
+TEST_F(SqlitePreferencesFile, AProcessKilledBetweenSetAndSaveLeavesTheSavedValues) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = SqlitePreferences::Open(File());
+        store->Set("Level", 5);
+        store->Set("Skins", std::string("0,1"));
+        store->Save();
+        store->Set("Level", 6);
+        for (int i = 0; i < 5000; ++i) store->Set("Filler" + std::to_string(i), std::string(200, 'x'));
+        kill(getpid(), SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto store = SqlitePreferences::Open(File());
+    EXPECT_EQ(store->Find("Level"), PreferenceValue(5));
+    EXPECT_EQ(store->Find("Skins"), PreferenceValue(std::string("0,1")));
+    EXPECT_FALSE(store->Find("Filler0").has_value());
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+TEST_F(SqlitePreferencesFile, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string damagedHeader = "SQLite format 3";
+    damagedHeader.push_back('\0');
+    damagedHeader += std::string(4000, '\x7f');
+    const Case cases[] = {
+        {"garbage", "this is not a database at all, just some text that a broken copy left behind"},
+        {"damaged header", damagedHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_.Path());
+        std::filesystem::create_directories(folder_.Path());
+        WriteFile(File(), c.bytes);
+        log_.Clear();
+
+        auto store = SqlitePreferences::Open(File());
+        EXPECT_FALSE(store->Find("Level").has_value());
+        ASSERT_EQ(log_.Count(LogLevel::Error), 1);
+        EXPECT_TRUE(log_.Contains(File().string()));
+        std::filesystem::path aside = File();
+        aside += ".corrupt-1";
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        std::ifstream in(aside, std::ios::binary);
+        std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, c.bytes);
+
+        // The new store works and persists.
+        store->Set("Level", 2);
+        EXPECT_TRUE(store->Save());
+        store.reset();
+        EXPECT_EQ(SqlitePreferences::Open(File())->Find("Level"), PreferenceValue(2));
+    }
+}
+
+TEST_F(SqlitePreferencesFile, ADamagedPageIsMovedAside) {
+    {
+        auto store = SqlitePreferences::Open(File());
+        for (int i = 0; i < 200; ++i) store->Set("Key" + std::to_string(i), i);
+        store->Save();
+    }
+    // Scribble over the table's first page (page 2; the first holds the schema).
+    {
+        std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(4096);
+        std::string junk(64, '\xa5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    auto store = SqlitePreferences::Open(File());
+    EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+    EXPECT_FALSE(store->Find("Key0").has_value());
+    store->Set("Level", 9);
+    EXPECT_TRUE(store->Save());
+}
+
+TEST_F(SqlitePreferencesFile, AnUnwritableFolderFallsBackToMemory) {
+    std::filesystem::path blocker = folder_.Path() / "not-a-folder";
+    WriteFile(blocker, "x");
+    auto store = SqlitePreferences::Open(blocker / "prefs.db");
+    EXPECT_GE(log_.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log_.Contains("in memory"));
+    store->Set("Level", 4);
+    EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
+    EXPECT_TRUE(store->Save());
+}
+
+}  // namespace
