@@ -1,0 +1,80 @@
+#pragma once
+// Colliders: sphere and box shapes on a game object, placed by its Transform. A collider moves with the
+// nearest enabled Rigidbody on its object or above it; without one it is static. Enabled colliders of live
+// objects take part in trigger contacts and queries; templates never do.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/Bounds.h"
+
+namespace engine {
+
+class Rigidbody;
+class PhysicsModule;
+
+class Collider : public Component {
+public:
+    enum class ShapeKind { Sphere, Box };
+
+    Collider() = default;
+    Collider(const Collider& other) = default;
+    ~Collider() override;
+
+    virtual ShapeKind Kind() const = 0;
+
+    bool IsTrigger() const { return isTrigger_; }
+    void SetIsTrigger(bool isTrigger) { isTrigger_ = isTrigger; }
+    // Centre of the shape in the object's local space.
+    const Vector3& Center() const { return center_; }
+    void SetCenter(const Vector3& center);
+
+    // The rigid body this collider moves with, or null for a static collider.
+    Rigidbody* AttachedRigidbody() const;
+    // World-aligned box around the shape at its transform's current pose.
+    virtual engine::Bounds Bounds() const = 0;
+
+    void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+protected:
+    // Tells the physics world that the shape's size changed.
+    void ShapeChanged();
+
+private:
+    friend class PhysicsModule;
+    Vector3 center_{0.0f};
+    bool isTrigger_ = false;
+    NonCopied<int> slot_;  // 1 + index in the physics world's collider table; 0 while outside it
+};
+
+class SphereCollider final : public Collider {
+public:
+    ShapeKind Kind() const override { return ShapeKind::Sphere; }
+    // Local radius; the world radius scales with the largest axis of the object's scale.
+    float Radius() const { return radius_; }
+    void SetRadius(float radius);
+    float WorldRadius() const;
+    engine::Bounds Bounds() const override;
+    void Fields(FieldVisitor& v) override;
+
+private:
+    float radius_ = 0.5f;
+};
+
+class BoxCollider final : public Collider {
+public:
+    ShapeKind Kind() const override { return ShapeKind::Box; }
+    // Local size (full edge lengths), scaled by the object's scale.
+    const Vector3& Size() const { return size_; }
+    void SetSize(const Vector3& size);
+    Vector3 WorldHalfExtents() const;
+    engine::Bounds Bounds() const override;
+    void Fields(FieldVisitor& v) override;
+
+private:
+    Vector3 size_{1.0f};
+};
+
+}  // namespace engine

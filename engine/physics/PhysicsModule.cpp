@@ -1,0 +1,699 @@
+#include "engine/physics/PhysicsModule.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Geometry.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+namespace {
+
+using geometry::Shape;
+
+constexpr float kDynamicMargin = 0.05f;    // fattening of moving colliders' boxes in the tree
+constexpr float kMinWorldSize = 1e-7f;     // scaled to nothing: out of the world, without a warning
+constexpr float kMaxCastDistance = 1e5f;   // an infinite sweep stops here
+const Vector3 kGravity{0.0f, -9.81f, 0.0f};
+
+uint64_t KeyOf(ObjectHandle h) { return (static_cast<uint64_t>(h.index) << 32) | h.generation; }
+
+struct PairKey {
+    uint64_t a, b;
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const { return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b); }
+};
+PairKey MakePair(uint64_t a, uint64_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+
+bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Quaternion& q) {
+    return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+}
+
+btDbvtVolume VolumeOf(const Vector3& center, const Vector3& extents) {
+    return btDbvtVolume::FromCE(btVector3(center.x, center.y, center.z), btVector3(extents.x, extents.y, extents.z));
+}
+
+// Collects the slots stored in the leaves a volume touches.
+struct LeafCollector : btDbvt::ICollide {
+    std::vector<int>* out = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+        out->push_back(static_cast<int>(reinterpret_cast<intptr_t>(leaf->data)));
+    }
+};
+
+struct ColliderRecord {
+    Collider* collider = nullptr;  // null: a free slot
+    Transform* transform = nullptr;
+    Rigidbody* body = nullptr;
+    ObjectHandle handle;
+    uint64_t serial = 0;
+    uint32_t version = 0;  // transform version last read; 0 forces a read
+    btDbvtNode* leaf = nullptr;
+    bool leafInDynamicTree = false;
+    Shape shape;            // world shape as of the last sync (valid while leaf is set)
+    Vector3 motion{0.0f};   // this step's swept translation (continuous bodies)
+    bool warnedShape = false;
+    bool warnedPose = false;
+};
+
+struct Contact {
+    int slotA, slotB;  // serialA < serialB
+    uint64_t serialA, serialB;
+    ObjectHandle handleA, handleB;
+    bool operator<(const Contact& o) const {
+        return serialA != o.serialA ? serialA < o.serialA : serialB < o.serialB;
+    }
+    bool SamePair(const Contact& o) const { return handleA == o.handleA && handleB == o.handleB; }
+};
+
+enum class TriggerEvent { Enter, Stay, Exit };
+
+}  // namespace
+
+struct PhysicsModule::World {
+    std::vector<ColliderRecord> colliders;
+    std::vector<int> freeSlots;
+    std::vector<int> dynamicSlots;  // colliders that move with a body
+    std::vector<Rigidbody*> bodies;
+    bool bodiesSorted = true;
+    btDbvt staticTree;
+    btDbvt dynamicTree;
+    std::vector<Contact> contacts;  // sorted
+    std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
+    std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
+    double lastStepTime = 0.0;
+
+    // scratch
+    std::vector<int> candidates;
+    std::vector<Contact> pairs;
+
+    ColliderRecord* RecordOf(const Collider& c) {
+        int slot = *c.slot_ - 1;
+        if (slot < 0 || slot >= static_cast<int>(colliders.size())) return nullptr;
+        return colliders[slot].collider == &c ? &colliders[slot] : nullptr;
+    }
+    const ColliderRecord* RecordOf(const Collider& c) const { return const_cast<World*>(this)->RecordOf(c); }
+
+    bool IsLive(int slot, ObjectHandle handle) const {
+        return slot >= 0 && slot < static_cast<int>(colliders.size()) && colliders[slot].collider &&
+               colliders[slot].handle == handle;
+    }
+
+    void Query(const btDbvtVolume& volume, bool includeStatic, std::vector<int>& out) {
+        out.clear();
+        LeafCollector collector;
+        collector.out = &out;
+        if (includeStatic) staticTree.collideTV(staticTree.m_root, volume, collector);
+        dynamicTree.collideTV(dynamicTree.m_root, volume, collector);
+    }
+
+    static Rigidbody* FindBody(const Collider& collider) {
+        for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
+            for (auto& component : go->Components()) {
+                auto* body = dynamic_cast<Rigidbody*>(component.get());
+                if (body && body->state_->registered) return body;
+            }
+        }
+        return nullptr;
+    }
+
+    void RemoveLeaf(ColliderRecord& rec) {
+        if (!rec.leaf) return;
+        (rec.leafInDynamicTree ? dynamicTree : staticTree).remove(rec.leaf);
+        rec.leaf = nullptr;
+    }
+
+    void SetBody(int slot, Rigidbody* body) {
+        ColliderRecord& rec = colliders[slot];
+        if (rec.body == body) return;
+        bool wasDynamic = rec.body != nullptr;
+        RemoveLeaf(rec);
+        rec.body = body;
+        rec.version = 0;
+        rec.motion = Vector3(0.0f);
+        if (wasDynamic && !body) std::erase(dynamicSlots, slot);
+        if (!wasDynamic && body) dynamicSlots.push_back(slot);
+        UpdateCollider(slot);
+    }
+
+    std::optional<Shape> ComputeShape(ColliderRecord& rec) {
+        Collider& c = *rec.collider;
+        Transform& t = *rec.transform;
+        Vector3 center = t.TransformPoint(c.Center());
+        Quaternion rotation = t.Rotation();
+        Vector3 scale = glm::abs(t.LossyScale());
+        if (!IsFinite(center) || !IsFinite(rotation) || !IsFinite(scale)) {
+            if (!rec.warnedPose) {
+                Log::Warning("{} on '{}': its position is not a number; the collider is left out of physics "
+                             "until it is valid again",
+                             c.Kind() == Collider::ShapeKind::Sphere ? "SphereCollider" : "BoxCollider", c.Name());
+                rec.warnedPose = true;
+            }
+            return std::nullopt;
+        }
+        rec.warnedPose = false;
+        if (c.Kind() == Collider::ShapeKind::Sphere) {
+            float radius = static_cast<SphereCollider&>(c).Radius();
+            if (!(radius > 0.0f) || !std::isfinite(radius)) {
+                if (!rec.warnedShape) {
+                    Log::Warning("SphereCollider on '{}': radius {} must be a positive number; the collider is "
+                                 "left out of physics",
+                                 c.Name(), radius);
+                    rec.warnedShape = true;
+                }
+                return std::nullopt;
+            }
+            rec.warnedShape = false;
+            float worldRadius = radius * std::max({scale.x, scale.y, scale.z});
+            if (worldRadius < kMinWorldSize) return std::nullopt;
+            return Shape::Sphere(center, worldRadius);
+        }
+        Vector3 size = static_cast<BoxCollider&>(c).Size();
+        if (!IsFinite(size) || !(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) {
+            if (!rec.warnedShape) {
+                Log::Warning("BoxCollider on '{}': size ({}, {}, {}) must be positive on every axis; the collider "
+                             "is left out of physics",
+                             c.Name(), size.x, size.y, size.z);
+                rec.warnedShape = true;
+            }
+            return std::nullopt;
+        }
+        rec.warnedShape = false;
+        Vector3 half = 0.5f * size * scale;
+        if (half.x < kMinWorldSize || half.y < kMinWorldSize || half.z < kMinWorldSize) return std::nullopt;
+        return Shape::Box(center, rotation, half);
+    }
+
+    // Reads the collider's pose and shape and places it in its tree.
+    void UpdateCollider(int slot) {
+        ColliderRecord& rec = colliders[slot];
+        rec.version = rec.transform->Version();
+        std::optional<Shape> shape = ComputeShape(rec);
+        if (!shape) {
+            RemoveLeaf(rec);
+            return;
+        }
+        rec.shape = *shape;
+        btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
+        bool dynamic = rec.body != nullptr;
+        if (rec.leaf && rec.leafInDynamicTree != dynamic) RemoveLeaf(rec);
+        void* data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
+        if (!rec.leaf) {
+            if (dynamic) volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
+            rec.leaf = (dynamic ? dynamicTree : staticTree).insert(volume, data);
+            rec.leafInDynamicTree = dynamic;
+        } else if (dynamic) {
+            dynamicTree.update(rec.leaf, volume, kDynamicMargin);
+        } else {
+            staticTree.update(rec.leaf, volume);
+        }
+    }
+
+    void SyncBodies() {
+        for (Rigidbody* body : bodies) {
+            Rigidbody::State& s = *body->state_;
+            Transform& t = *body->transform();
+            if (t.Version() == s.writtenVersion) continue;
+            // Game code moved the transform: the body jumps there.
+            Vector3 position = t.Position();
+            Quaternion rotation = t.Rotation();
+            if (IsFinite(position) && IsFinite(rotation)) {
+                s.position = s.previousPosition = position;
+                s.rotation = s.previousRotation = rotation;
+            }
+            s.writtenVersion = t.Version();
+            s.showingInterpolated = false;
+        }
+    }
+
+    void SyncColliders() {
+        for (int slot = 0; slot < static_cast<int>(colliders.size()); ++slot) {
+            ColliderRecord& rec = colliders[slot];
+            if (!rec.collider || rec.transform->Version() == rec.version) continue;
+            if (rec.body ? !rec.transform->IsChildOf(*rec.body->transform()) : FindBody(*rec.collider) != nullptr) {
+                SetBody(slot, FindBody(*rec.collider));  // re-parented
+                continue;
+            }
+            UpdateCollider(slot);
+        }
+    }
+
+    void SortBodies() {
+        if (bodiesSorted) return;
+        std::sort(bodies.begin(), bodies.end(), [](Rigidbody* a, Rigidbody* b) { return a->Serial() < b->Serial(); });
+        bodiesSorted = true;
+    }
+
+    static void IntegrateBody(Rigidbody& body, float dt) {
+        Rigidbody::State& s = *body.state_;
+        s.previousPosition = s.position;
+        s.previousRotation = s.rotation;
+        Vector3 position = s.position;
+        Quaternion rotation = s.rotation;
+        if (s.hasMovePosition) {
+            position = s.movePosition;
+        } else if (!body.IsKinematic()) {
+            if (body.UseGravity()) s.velocity += kGravity * dt;
+            position += s.velocity * dt;
+        }
+        if (s.hasMoveRotation) {
+            rotation = s.moveRotation;
+        } else if (!body.IsKinematic()) {
+            float speed = glm::length(s.angularVelocity);
+            if (speed > 0.0f) rotation = glm::normalize(glm::angleAxis(speed * dt, s.angularVelocity / speed) * rotation);
+        }
+        s.hasMovePosition = s.hasMoveRotation = false;
+        if (!IsFinite(position) || !IsFinite(rotation)) {
+            Log::Warning("Rigidbody on '{}': its motion is not a number; the body stays where it is", body.Name());
+            return;
+        }
+        s.position = position;
+        s.rotation = rotation;
+        if (s.position == s.previousPosition && s.rotation == s.previousRotation) return;
+        body.transform()->SetPositionAndRotation(position, rotation);
+        s.writtenVersion = body.transform()->Version();
+    }
+
+    // Where a continuous body's collider was at the start of the step, following the body's own motion.
+    void ComputeSweeps() {
+        for (int slot : dynamicSlots) {
+            ColliderRecord& rec = colliders[slot];
+            rec.motion = Vector3(0.0f);
+            if (!rec.leaf || !rec.body->IsContinuous()) continue;
+            const Rigidbody::State& s = *rec.body->state_;
+            if (s.position == s.previousPosition && s.rotation == s.previousRotation) continue;
+            Vector3 offset = glm::inverse(s.rotation) * (rec.shape.center - s.position);
+            Vector3 start = s.previousPosition + s.previousRotation * offset;
+            rec.motion = rec.shape.center - start;
+        }
+    }
+
+    bool PairMayTouch(const ColliderRecord& a, const ColliderRecord& b) const {
+        if (a.body && a.body == b.body) return false;
+        if (!a.body && !b.body) return false;
+        if (!a.collider->IsTrigger() && !b.collider->IsTrigger()) return false;
+        if (!ignoredPairs.empty() && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle)))) return false;
+        return true;
+    }
+
+    static bool Touching(const ColliderRecord& a, const ColliderRecord& b) {
+        bool still = a.motion == Vector3(0.0f) && b.motion == Vector3(0.0f);
+        if (still) return geometry::Overlap(a.shape, b.shape);
+        Shape startA = a.shape, startB = b.shape;
+        startA.center -= a.motion;
+        startB.center -= b.motion;
+        std::optional<float> t = geometry::SweepTime(startA, a.motion, startB, b.motion);
+        if (!t) return false;
+        // Touching at the start and apart at the end is a separation, not a contact of this step.
+        return *t > 0.0f || geometry::Overlap(a.shape, b.shape);
+    }
+
+    void FindContacts(std::vector<Contact>& out) {
+        pairs.clear();
+        for (int slot : dynamicSlots) {
+            const ColliderRecord& rec = colliders[slot];
+            if (!rec.leaf) continue;
+            Vector3 extents = rec.shape.AabbExtents();
+            Vector3 center = rec.shape.center - 0.5f * rec.motion;
+            extents += 0.5f * glm::abs(rec.motion);
+            Query(VolumeOf(center, extents), true, candidates);
+            for (int other : candidates) {
+                if (other == slot) continue;
+                const ColliderRecord& o = colliders[other];
+                const ColliderRecord& first = rec.serial < o.serial ? rec : o;
+                const ColliderRecord& second = rec.serial < o.serial ? o : rec;
+                int firstSlot = rec.serial < o.serial ? slot : other;
+                int secondSlot = rec.serial < o.serial ? other : slot;
+                pairs.push_back({firstSlot, secondSlot, first.serial, second.serial, first.handle, second.handle});
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
+                    pairs.end());
+        out.clear();
+        for (const Contact& p : pairs) {
+            const ColliderRecord& a = colliders[p.slotA];
+            const ColliderRecord& b = colliders[p.slotB];
+            if (PairMayTouch(a, b) && Touching(a, b)) out.push_back(p);
+        }
+    }
+
+    void DropContactsOf(int slot) {
+        std::erase_if(contacts, [slot](const Contact& c) { return c.slotA == slot || c.slotB == slot; });
+    }
+
+    void Deliver(TriggerEvent kind, const Contact& contact) {
+        if (!DeliverSide(kind, contact.slotA, contact.handleA, contact.slotB, contact.handleB)) return;
+        DeliverSide(kind, contact.slotB, contact.handleB, contact.slotA, contact.handleA);
+    }
+
+    // Sends the event to the components of `self`'s object and of its body's object; false once either
+    // collider has left the world.
+    bool DeliverSide(TriggerEvent kind, int self, ObjectHandle selfHandle, int other, ObjectHandle otherHandle) {
+        if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
+        std::vector<Ref<Component>> receivers;
+        GameObject* selfObject = colliders[self].collider->gameObject();
+        for (auto& c : selfObject->Components()) receivers.emplace_back(c.get());
+        if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) {
+            for (auto& c : body->gameObject()->Components()) receivers.emplace_back(c.get());
+        }
+        for (Ref<Component>& receiver : receivers) {
+            if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
+            Component* component = receiver.Get();
+            if (!component) continue;
+            Collider& otherCollider = *colliders[other].collider;
+            switch (kind) {
+                case TriggerEvent::Enter: component->OnTriggerEnter(otherCollider); break;
+                case TriggerEvent::Stay: component->OnTriggerStay(otherCollider); break;
+                case TriggerEvent::Exit: component->OnTriggerExit(otherCollider); break;
+            }
+        }
+        return IsLive(self, selfHandle) && IsLive(other, otherHandle);
+    }
+
+    void UpdateContactsAndNotify() {
+        std::vector<Contact> current;
+        FindContacts(current);
+        std::vector<Contact> exits, enters, stays;
+        size_t i = 0, j = 0;
+        while (i < contacts.size() || j < current.size()) {
+            if (j == current.size() || (i < contacts.size() && contacts[i] < current[j])) {
+                exits.push_back(contacts[i++]);
+            } else if (i == contacts.size() || current[j] < contacts[i]) {
+                enters.push_back(current[j++]);
+            } else {
+                stays.push_back(current[j]);
+                ++i, ++j;
+            }
+        }
+        contacts = std::move(current);
+        // Leaving before arriving: a sensor that moves from one trigger to the next is never inside both.
+        for (const Contact& c : exits) Deliver(TriggerEvent::Exit, c);
+        for (const Contact& c : enters) Deliver(TriggerEvent::Enter, c);
+        for (const Contact& c : stays) Deliver(TriggerEvent::Stay, c);
+    }
+
+    // Colliders whose boxes touch the given box, on the mask's layers, triggers as asked.
+    std::vector<int> Candidates(const Vector3& center, const Vector3& extents, uint32_t layerMask,
+                                QueryTriggerInteraction triggers) {
+        std::vector<int> found;
+        Query(VolumeOf(center, extents), true, found);
+        std::erase_if(found, [&](int slot) {
+            const ColliderRecord& rec = colliders[slot];
+            if (triggers == QueryTriggerInteraction::Ignore && rec.collider->IsTrigger()) return true;
+            int layer = rec.collider->gameObject()->Layer();
+            return layer < 0 || layer > 31 || !(layerMask & (1u << layer));
+        });
+        return found;
+    }
+
+    std::vector<Collider*> OverlapQuery(const Shape& query, uint32_t layerMask, QueryTriggerInteraction triggers) {
+        std::vector<int> found = Candidates(query.center, query.AabbExtents(), layerMask, triggers);
+        std::erase_if(found, [&](int slot) { return !geometry::Overlap(query, colliders[slot].shape); });
+        struct Entry {
+            float distance;
+            uint64_t serial;
+            Collider* collider;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(found.size());
+        for (int slot : found) {
+            const ColliderRecord& rec = colliders[slot];
+            entries.push_back({glm::length(rec.shape.center - query.center), rec.serial, rec.collider});
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.distance != b.distance ? a.distance < b.distance : a.serial < b.serial;
+        });
+        std::vector<Collider*> out;
+        out.reserve(entries.size());
+        for (const Entry& e : entries) out.push_back(e.collider);
+        return out;
+    }
+};
+
+PhysicsModule::PhysicsModule() : world_(std::make_unique<World>()) {}
+
+PhysicsModule::~PhysicsModule() {
+    for (ColliderRecord& rec : world_->colliders) {
+        if (rec.collider) *rec.collider->slot_ = 0;
+    }
+    for (Rigidbody* body : world_->bodies) body->state_->registered = false;
+}
+
+PhysicsModule* PhysicsModule::Current() {
+    Engine* engine = Engine::Current();
+    return engine ? engine->GetModule<PhysicsModule>() : nullptr;
+}
+
+void PhysicsModule::OnFrameBegin() {
+    // Interpolated bodies go back to their simulated pose before the fixed steps run.
+    for (Rigidbody* body : world_->bodies) {
+        Rigidbody::State& s = *body->state_;
+        Transform& t = *body->transform();
+        if (!s.showingInterpolated || t.Version() != s.writtenVersion) continue;
+        t.SetPositionAndRotation(s.position, s.rotation);
+        s.writtenVersion = t.Version();
+        s.showingInterpolated = false;
+    }
+}
+
+void PhysicsModule::OnFixedStep() {
+    Step(Time::fixedDeltaTime());
+    world_->lastStepTime = Time::time();
+}
+
+void PhysicsModule::OnBeforeUpdate() {
+    float step = Time::fixedDeltaTime();
+    if (step <= 0.0f) return;
+    float alpha = Math::Clamp01(static_cast<float>((Time::time() - world_->lastStepTime) / step));
+    for (Rigidbody* body : world_->bodies) {
+        if (body->Interpolation() != RigidbodyInterpolation::Interpolate) continue;
+        Rigidbody::State& s = *body->state_;
+        Transform& t = *body->transform();
+        if (t.Version() != s.writtenVersion) continue;  // game code moved it: that pose wins
+        if (s.previousPosition == s.position && s.previousRotation == s.rotation) continue;
+        t.SetPositionAndRotation(glm::mix(s.previousPosition, s.position, alpha),
+                                 glm::slerp(s.previousRotation, s.rotation, alpha));
+        s.writtenVersion = t.Version();
+        s.showingInterpolated = true;
+    }
+}
+
+void PhysicsModule::Step(float deltaTime) {
+    World& w = *world_;
+    SyncTransforms();
+    w.SortBodies();
+    for (Rigidbody* body : w.bodies) World::IntegrateBody(*body, deltaTime);
+    w.SyncColliders();
+    w.ComputeSweeps();
+    w.UpdateContactsAndNotify();
+}
+
+void PhysicsModule::SyncTransforms() {
+    world_->SyncBodies();
+    world_->SyncColliders();
+}
+
+void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool ignore) {
+    if (&a == &b) return;
+    uint64_t ka = KeyOf(a.Handle()), kb = KeyOf(b.Handle());
+    PairKey key = MakePair(ka, kb);
+    World& w = *world_;
+    if (ignore) {
+        if (!w.ignoredPairs.insert(key).second) return;
+        w.ignoredPartners[ka].push_back(kb);
+        w.ignoredPartners[kb].push_back(ka);
+    } else {
+        if (!w.ignoredPairs.erase(key)) return;
+        std::erase(w.ignoredPartners[ka], kb);
+        std::erase(w.ignoredPartners[kb], ka);
+    }
+}
+
+bool PhysicsModule::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+    return world_->ignoredPairs.contains(MakePair(KeyOf(a.Handle()), KeyOf(b.Handle())));
+}
+
+void PhysicsModule::Forget(Collider& collider) {
+    World& w = *world_;
+    uint64_t key = KeyOf(collider.Handle());
+    auto it = w.ignoredPartners.find(key);
+    if (it == w.ignoredPartners.end()) return;
+    for (uint64_t partner : it->second) {
+        w.ignoredPairs.erase(MakePair(key, partner));
+        auto p = w.ignoredPartners.find(partner);
+        if (p != w.ignoredPartners.end()) std::erase(p->second, key);
+    }
+    w.ignoredPartners.erase(it);
+}
+
+namespace {
+bool ValidQueryPoint(const char* query, const Vector3& p) {
+    if (IsFinite(p)) return true;
+    Log::Warning("Physics::{}: the position is not a number; no collider is returned", query);
+    return false;
+}
+bool ValidQueryRadius(const char* query, float radius) {
+    if (radius > 0.0f && std::isfinite(radius)) return true;
+    Log::Warning("Physics::{}: radius {} must be a positive number; no collider is returned", query, radius);
+    return false;
+}
+}  // namespace
+
+std::vector<Collider*> PhysicsModule::OverlapSphere(const Vector3& position, float radius, uint32_t layerMask,
+                                                    QueryTriggerInteraction triggers) {
+    if (!ValidQueryPoint("OverlapSphere", position) || !ValidQueryRadius("OverlapSphere", radius)) return {};
+    return world_->OverlapQuery(Shape::Sphere(position, radius), layerMask, triggers);
+}
+
+std::vector<Collider*> PhysicsModule::OverlapBox(const Vector3& center, const Vector3& halfExtents,
+                                                 const Quaternion& orientation, uint32_t layerMask,
+                                                 QueryTriggerInteraction triggers) {
+    if (!ValidQueryPoint("OverlapBox", center)) return {};
+    if (!IsFinite(halfExtents) || !IsFinite(orientation) || halfExtents.x < 0.0f || halfExtents.y < 0.0f ||
+        halfExtents.z < 0.0f || glm::length(orientation) < 1e-6f) {
+        Log::Warning("Physics::OverlapBox: half extents ({}, {}, {}) must be numbers of at least zero, with a valid "
+                     "orientation; no collider is returned",
+                     halfExtents.x, halfExtents.y, halfExtents.z);
+        return {};
+    }
+    return world_->OverlapQuery(Shape::Box(center, orientation, halfExtents), layerMask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsModule::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                                     float maxDistance, uint32_t layerMask,
+                                                     QueryTriggerInteraction triggers) {
+    if (!ValidQueryPoint("SphereCastAll", origin) || !ValidQueryRadius("SphereCastAll", radius)) return {};
+    float length = IsFinite(direction) ? glm::length(direction) : 0.0f;
+    if (!(length > 1e-6f)) {
+        Log::Warning("Physics::SphereCastAll: the direction ({}, {}, {}) has no length; no collider is returned",
+                     direction.x, direction.y, direction.z);
+        return {};
+    }
+    if (std::isnan(maxDistance) || maxDistance < 0.0f) {
+        Log::Warning("Physics::SphereCastAll: distance {} must be at least zero; no collider is returned", maxDistance);
+        return {};
+    }
+    Vector3 dir = direction / length;
+    float distance = std::min(maxDistance, kMaxCastDistance);
+    Vector3 center = origin + dir * (0.5f * distance);
+    Vector3 extents = glm::abs(dir) * (0.5f * distance) + Vector3(radius);
+
+    struct Entry {
+        RaycastHit hit;
+        uint64_t serial;
+    };
+    std::vector<Entry> entries;
+    World& w = *world_;
+    for (int slot : w.Candidates(center, extents, layerMask, triggers)) {
+        const ColliderRecord& rec = w.colliders[slot];
+        std::optional<geometry::CastHit> hit = geometry::SphereCast(origin, radius, dir, distance, rec.shape);
+        if (hit) entries.push_back({{rec.collider, rec.body, hit->distance, hit->point, hit->normal}, rec.serial});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.hit.distance != b.hit.distance ? a.hit.distance < b.hit.distance : a.serial < b.serial;
+    });
+    std::vector<RaycastHit> out;
+    out.reserve(entries.size());
+    for (const Entry& e : entries) out.push_back(e.hit);
+    return out;
+}
+
+size_t PhysicsModule::ColliderCount() const {
+    size_t count = 0;
+    for (const ColliderRecord& rec : world_->colliders) count += rec.leaf ? 1 : 0;
+    return count;
+}
+
+size_t PhysicsModule::ContactCount() const { return world_->contacts.size(); }
+
+void PhysicsModule::Register(Collider& collider) {
+    World& w = *world_;
+    if (w.RecordOf(collider)) return;
+    int slot;
+    if (!w.freeSlots.empty()) {
+        slot = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        slot = static_cast<int>(w.colliders.size());
+        w.colliders.emplace_back();
+    }
+    ColliderRecord& rec = w.colliders[slot];
+    rec = ColliderRecord{};
+    rec.collider = &collider;
+    rec.transform = collider.transform();
+    rec.handle = collider.Handle();
+    rec.serial = collider.Serial();
+    *collider.slot_ = slot + 1;
+    rec.body = World::FindBody(collider);
+    if (rec.body) w.dynamicSlots.push_back(slot);
+    w.UpdateCollider(slot);
+}
+
+void PhysicsModule::Unregister(Collider& collider) {
+    World& w = *world_;
+    ColliderRecord* rec = w.RecordOf(collider);
+    if (!rec) return;
+    int slot = static_cast<int>(rec - w.colliders.data());
+    w.RemoveLeaf(*rec);
+    if (rec->body) std::erase(w.dynamicSlots, slot);
+    w.DropContactsOf(slot);
+    *rec = ColliderRecord{};
+    w.freeSlots.push_back(slot);
+    *collider.slot_ = 0;
+}
+
+void PhysicsModule::ShapeChanged(Collider& collider) {
+    if (ColliderRecord* rec = world_->RecordOf(collider)) rec->version = 0;
+}
+
+Rigidbody* PhysicsModule::BodyOf(const Collider& collider) const {
+    const ColliderRecord* rec = world_->RecordOf(collider);
+    return rec ? rec->body : nullptr;
+}
+
+void PhysicsModule::Register(Rigidbody& body) {
+    World& w = *world_;
+    Rigidbody::State& s = *body.state_;
+    if (s.registered) return;
+    s.registered = true;
+    Transform& t = *body.transform();
+    s.position = s.previousPosition = t.Position();
+    s.rotation = s.previousRotation = t.Rotation();
+    s.writtenVersion = t.Version();
+    s.showingInterpolated = false;
+    w.bodies.push_back(&body);
+    w.bodiesSorted = false;
+    for (Collider* collider : body.GetComponentsInChildren<Collider>(false)) {
+        if (ColliderRecord* rec = w.RecordOf(*collider)) {
+            w.SetBody(static_cast<int>(rec - w.colliders.data()), World::FindBody(*collider));
+        }
+    }
+}
+
+void PhysicsModule::Unregister(Rigidbody& body) {
+    World& w = *world_;
+    Rigidbody::State& s = *body.state_;
+    if (!s.registered) return;
+    s.registered = false;
+    std::erase(w.bodies, &body);
+    std::vector<int> carried;
+    for (int slot : w.dynamicSlots) {
+        if (w.colliders[slot].body == &body) carried.push_back(slot);
+    }
+    for (int slot : carried) w.SetBody(slot, World::FindBody(*w.colliders[slot].collider));
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// The physics world, plugged into the engine's frame. Each fixed step it syncs transforms that game code
+// moved, moves the rigid bodies, finds the trigger contacts and delivers OnTriggerEnter/Stay/Exit. Between
+// fixed steps it places interpolated bodies. Game code reaches it through the Physics facade.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+
+class PhysicsModule final : public Module {
+public:
+    PhysicsModule();
+    ~PhysicsModule() override;
+
+    // The module of the current engine, or null.
+    static PhysicsModule* Current();
+
+    void OnFrameBegin() override;
+    void OnFixedStep() override;
+    void OnBeforeUpdate() override;
+
+    // Fixed-step work, also callable on its own (tests, tools): sync, move bodies, contacts, callbacks.
+    void Step(float deltaTime);
+    void SyncTransforms();
+
+    void IgnoreCollision(const Collider& a, const Collider& b, bool ignore);
+    bool GetIgnoreCollision(const Collider& a, const Collider& b) const;
+
+    std::vector<Collider*> OverlapSphere(const Vector3& position, float radius, uint32_t layerMask,
+                                         QueryTriggerInteraction triggers);
+    std::vector<Collider*> OverlapBox(const Vector3& center, const Vector3& halfExtents, const Quaternion& orientation,
+                                      uint32_t layerMask, QueryTriggerInteraction triggers);
+    std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                          float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers);
+
+    // Colliders in the world and current trigger contacts (diagnostics, tests).
+    size_t ColliderCount() const;
+    size_t ContactCount() const;
+
+    // Called by the components.
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void ShapeChanged(Collider& collider);
+    void Forget(Collider& collider);  // the collider is being destroyed: drop its ignored pairs
+    Rigidbody* BodyOf(const Collider& collider) const;
+    void Register(Rigidbody& body);
+    void Unregister(Rigidbody& body);
+
+private:
+    struct World;
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace engine
