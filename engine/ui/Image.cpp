@@ -1,0 +1,227 @@
+#include "engine/ui/Image.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Image);
+ENGINE_REGISTER_ASSET(Sprite);
+
+// --- Sprite ----------------------------------------------------------------------------------------------
+
+void Sprite::Fields(FieldVisitor& v) {
+    v("image", image);
+    v("border", border);
+    v("pixelsPerUnit", pixelsPerUnit);
+}
+
+void Sprite::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    tried_ = true;
+    failed_ = width <= 0 || height <= 0 || pixels_.size() != static_cast<size_t>(width) * height * 4;
+    ++pixelVersion_;
+}
+
+bool Sprite::EnsureLoaded() const {
+    if (tried_) return !failed_;
+    tried_ = true;
+    failed_ = true;
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    fs::path own = fs::path(SourcePath()).parent_path();
+    for (const fs::path& root : AssetDatabase::DefaultRoots()) {
+        if (!SourcePath().empty()) candidates.push_back(root / own / image);
+        candidates.push_back(root / image);
+    }
+    candidates.push_back(image);
+    for (const fs::path& path : candidates) {
+        std::error_code ec;
+        if (image.empty() || !fs::is_regular_file(path, ec)) continue;
+        int w = 0, h = 0, channels = 0;
+        unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
+        if (!data) {
+            Log::Error("{}: sprite '{}': cannot decode image '{}': {}", SourcePath(), Name(), path.string(),
+                       stbi_failure_reason());
+            return false;
+        }
+        pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
+        stbi_image_free(data);
+        width_ = w;
+        height_ = h;
+        failed_ = false;
+        ++pixelVersion_;
+        return true;
+    }
+    Log::Error("{}: sprite '{}': image '{}' not found; drawn as a plain rectangle", SourcePath(), Name(), image);
+    return false;
+}
+
+// --- Fill geometry ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<Vector2> Corners(const Rect& r) { return {r.min(), {r.x + r.width, r.y}, r.max(), {r.x, r.y + r.height}}; }
+
+// Where a ray from the rectangle's centre leaves it.
+Vector2 BoundaryPoint(const Rect& r, const Vector2& direction) {
+    float hw = r.width * 0.5f, hh = r.height * 0.5f;
+    float sx = std::fabs(direction.x) > 1e-7f ? hw / std::fabs(direction.x) : INFINITY;
+    float sy = std::fabs(direction.y) > 1e-7f ? hh / std::fabs(direction.y) : INFINITY;
+    return r.center() + direction * std::min(sx, sy);
+}
+
+std::vector<Vector2> RadialFill(const Rect& r, int origin, float amount, bool clockwise) {
+    constexpr float kTurn = 2.0f * Math::Pi;
+    static constexpr std::array<float, 4> kStartAngles = {-0.5f * Math::Pi, 0.0f, 0.5f * Math::Pi, Math::Pi};
+    float start = kStartAngles[static_cast<size_t>(std::clamp(origin, 0, 3))];
+    float sign = clockwise ? -1.0f : 1.0f;
+    auto direction = [&](float progress) {
+        float a = start + sign * progress * kTurn;
+        return Vector2(std::cos(a), std::sin(a));
+    };
+    Vector2 c = r.center();
+    struct Point {
+        float progress;
+        Vector2 p;
+    };
+    std::vector<Point> rim;
+    rim.push_back({0.0f, BoundaryPoint(r, direction(0.0f))});
+    for (const Vector2& corner : Corners(r)) {
+        float a = std::atan2(corner.y - c.y, corner.x - c.x);
+        float progress = std::fmod(sign * (a - start) + 2.0f * kTurn, kTurn) / kTurn;
+        if (progress > 1e-6f && progress < amount) rim.push_back({progress, corner});
+    }
+    rim.push_back({amount, BoundaryPoint(r, direction(amount))});
+    std::sort(rim.begin(), rim.end(), [](const Point& a, const Point& b) { return a.progress < b.progress; });
+    if (clockwise) std::reverse(rim.begin(), rim.end());  // keep the polygon counter-clockwise
+    std::vector<Vector2> out{c};
+    for (const Point& p : rim) out.push_back(p.p);
+    return out;
+}
+
+}  // namespace
+
+std::vector<Vector2> FillPolygon(const Rect& r, FillMethod method, int origin, float amount, bool clockwise) {
+    amount = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+    if (amount <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return {};
+    switch (method) {
+        case FillMethod::Horizontal: {
+            float w = r.width * amount;
+            return Corners({origin == 1 ? r.x + r.width - w : r.x, r.y, w, r.height});
+        }
+        case FillMethod::Vertical: {
+            float h = r.height * amount;
+            return Corners({r.x, origin == 1 ? r.y + r.height - h : r.y, r.width, h});
+        }
+        case FillMethod::Radial360:
+            if (amount >= 1.0f) return Corners(r);
+            return RadialFill(r, origin, amount, clockwise);
+    }
+    return {};
+}
+
+float PolygonArea(const std::vector<Vector2>& points) {
+    float twice = 0.0f;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Vector2& a = points[i];
+        const Vector2& b = points[(i + 1) % points.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice * 0.5f;
+}
+
+// --- Image -----------------------------------------------------------------------------------------------
+
+void Image::Fields(FieldVisitor& v) {
+    Graphic::Fields(v);
+    v("sprite", sprite);
+    v("type", type);
+    v("fillMethod", fillMethod);
+    v("fillOrigin", fillOrigin);
+    v("fillAmount", fillAmount);
+    v("fillClockwise", fillClockwise);
+    v("shape", shape);
+    v("cornerRadius", cornerRadius);
+}
+
+namespace {
+
+// Sprite texture coordinates for a point of the rectangle (the image's first row is at v = 0).
+Vector2 SpriteUv(const Rect& r, const Vector2& p) {
+    return {(p.x - r.x) / r.width, 1.0f - (p.y - r.y) / r.height};
+}
+
+void AddSliced(UIMeshBuilder& builder, const Rect& r, const Sprite& sprite, uint32_t color) {
+    float unitsPerPixel = sprite.pixelsPerUnit > 0 ? 100.0f / sprite.pixelsPerUnit : 1.0f;
+    float left = sprite.border.x * unitsPerPixel, bottom = sprite.border.y * unitsPerPixel;
+    float right = sprite.border.z * unitsPerPixel, top = sprite.border.w * unitsPerPixel;
+    // Borders wider than the rectangle shrink together.
+    float sx = left + right > r.width && left + right > 0 ? r.width / (left + right) : 1.0f;
+    float sy = bottom + top > r.height && bottom + top > 0 ? r.height / (bottom + top) : 1.0f;
+    float xs[4] = {r.x, r.x + left * sx, r.x + r.width - right * sx, r.x + r.width};
+    float ys[4] = {r.y, r.y + bottom * sy, r.y + r.height - top * sy, r.y + r.height};
+    float w = static_cast<float>(std::max(sprite.width(), 1)), h = static_cast<float>(std::max(sprite.height(), 1));
+    float us[4] = {0, sprite.border.x / w, 1 - sprite.border.z / w, 1};
+    float vs[4] = {1, 1 - sprite.border.y / h, sprite.border.w / h, 0};
+    Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Sprite));
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            Vector2 p[4] = {{xs[i], ys[j]}, {xs[i + 1], ys[j]}, {xs[i + 1], ys[j + 1]}, {xs[i], ys[j + 1]}};
+            Vector2 t[4] = {{us[i], vs[j]}, {us[i + 1], vs[j]}, {us[i + 1], vs[j + 1]}, {us[i], vs[j + 1]}};
+            builder.AddPolygon(p, t, 4, color, shape);
+        }
+    }
+}
+
+}  // namespace
+
+void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
+    RectTransform* rt = rectTransform();
+    if (!rt) return;
+    Color drawn = DrawColor(groupAlpha);
+    if (drawn.a <= 0.0f) return;
+    const Rect& r = rt->rect();
+    if (r.width <= 0.0f || r.height <= 0.0f) return;
+    uint32_t packed = PackColor(drawn);
+
+    std::vector<Vector2> polygon = type == ImageType::Filled
+                                       ? FillPolygon(r, fillMethod, fillOrigin, fillAmount, fillClockwise)
+                                       : Corners(r);
+    if (polygon.empty()) return;
+    std::vector<Vector2> uvs(polygon.size());
+
+    if (sprite && sprite->EnsureLoaded()) {
+        builder.UseSprite(sprite);
+        if (type == ImageType::Sliced) {
+            AddSliced(builder, r, *sprite, packed);
+            return;
+        }
+        for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = SpriteUv(r, polygon[i]);
+        builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,
+                           {0, 0, 0, static_cast<float>(ShadeMode::Sprite)});
+        return;
+    }
+
+    float hw = r.width * 0.5f, hh = r.height * 0.5f;
+    float radius = 0.0f;
+    if (shape == ImageShape::Circle) radius = std::min(hw, hh);
+    else if (shape == ImageShape::RoundedRectangle) radius = std::clamp(cornerRadius, 0.0f, std::min(hw, hh));
+    Vector2 c = r.center();
+    for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
+    builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,
+                       {hw, hh, radius, static_cast<float>(ShadeMode::Shape)});
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// The UI module: before Update it lays out every canvas and dispatches the pointer; at render time (after
+// the render module's cameras) it lays out again and draws every canvas, batched, over the frame.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+// What one pass over the canvases found, in drawing order.
+struct UIFrame {
+    struct Item {
+        Graphic* graphic;
+        float alpha;          // of the canvas groups above
+        bool blocksRaycasts;  // the canvas groups above let touches hit it
+    };
+    struct CanvasEntry {
+        Canvas* canvas;
+        bool receivesTouches;  // the canvas has a GraphicRaycaster
+        std::vector<Item> items;
+    };
+    std::vector<CanvasEntry> canvases;  // back to front
+    Vector2 screenSize{0.0f};
+};
+
+struct UIStats {
+    int canvases = 0;
+    int graphics = 0;
+    int vertices = 0;
+    int drawCalls = 0;
+};
+
+class UIRenderer;
+
+class UIModule : public Module {
+public:
+    UIModule();
+    ~UIModule() override;
+
+    void OnBeforeUpdate() override;
+    void OnRender() override;
+
+    EventSystem& eventSystem() { return *eventSystem_; }
+
+    // Lays out every canvas for the current screen size and collects what to draw and hit.
+    const UIFrame& Collect();
+    // Collects and writes the geometry of every canvas into the mesh (no drawing).
+    const UIMesh& BuildMesh();
+    // Builds and draws, when a GL context is current.
+    void Draw();
+    const UIMesh& mesh() const { return mesh_; }
+    const UIFrame& frame() const { return frame_; }
+    const UIStats& stats() const { return stats_; }
+
+private:
+    void CollectCanvas(Canvas& canvas, UIFrame::CanvasEntry& entry, std::vector<Canvas*>& nested);
+    void Walk(GameObject& object, float alpha, bool blocks, bool interactable, UIFrame::CanvasEntry& entry,
+              std::vector<Canvas*>& nested, bool isCanvasRoot);
+
+    std::unique_ptr<EventSystem> eventSystem_;
+    std::unique_ptr<UIRenderer> renderer_;
+    UIFrame frame_;
+    UIMesh mesh_;
+    UIStats stats_;
+};
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+#include "engine/ui/UIRenderer.h"
+
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
+
+#include <cstddef>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
+
+namespace engine {
+
+namespace {
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+flat out vec4 vShape;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Shapes: the signed distance to a rounded rectangle, in local units; fwidth turns it into pixel coverage,
+// so edges stay one pixel soft at any scale. Glyphs: the atlas holds distances with the edge at 0.5.
+// Everything is computed outside branches so the derivatives are well defined.
+const char* kFragmentShader = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+flat in vec4 vShape;
+uniform sampler2D uAtlas;
+uniform sampler2D uSprite;
+out vec4 outColor;
+void main() {
+    vec2 q = abs(vUv) - vShape.xy + vShape.z;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+    float shapeCoverage = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    float s = texture(uAtlas, vUv).r;
+    float glyphCoverage = clamp((s - 0.5) / max(fwidth(s), 1e-4) + 0.5, 0.0, 1.0);
+    vec4 sprite = texture(uSprite, vUv);
+    vec4 c = vColor;
+    if (vShape.w < 0.5) c.a *= shapeCoverage;
+    else if (vShape.w < 1.5) c.a *= glyphCoverage;
+    else c *= sprite;
+    if (c.a <= 0.0) discard;
+    outColor = c;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        Log::Error("UI shader does not compile: {}", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+uint64_t KeyOf(const Sprite* sprite) {
+    ObjectHandle h = sprite->Handle();
+    return static_cast<uint64_t>(h.index) << 32 | h.generation;
+}
+
+}  // namespace
+
+struct UIRenderer::State {
+    void* context = nullptr;  // the GL context the objects below belong to
+    bool failed = false;
+    GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLint screenLocation = -1;
+    GLuint atlas = 0;
+    uint32_t atlasVersion = 0;
+    int atlasHeight = 0;
+    GLuint white = 0;
+    struct SpriteTexture {
+        GLuint texture;
+        uint32_t version;
+    };
+    std::unordered_map<uint64_t, SpriteTexture> sprites;
+
+    bool Create();
+    void UploadAtlas();
+    GLuint SpriteTextureFor(const Sprite* sprite);
+};
+
+bool UIRenderer::State::Create() {
+    *this = State{};
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return false;
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        Log::Error("UI shader does not link");
+        return false;
+    }
+    screenLocation = glGetUniformLocation(program, "uScreen");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uAtlas"), 0);
+    glUniform1i(glGetUniformLocation(program, "uSprite"), 1);
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    constexpr GLsizei stride = sizeof(UIVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, shape)));
+    glBindVertexArray(0);
+
+    const uint8_t whitePixel[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenTextures(1, &atlas);
+    return true;
+}
+
+void UIRenderer::State::UploadAtlas() {
+    const GlyphAtlas& shared = GlyphAtlas::Shared();
+    if (shared.version() == atlasVersion) return;
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, shared.width(), shared.height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                 shared.pixels().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlasVersion = shared.version();
+}
+
+GLuint UIRenderer::State::SpriteTextureFor(const Sprite* sprite) {
+    if (!sprite || !sprite->EnsureLoaded()) return white;
+    auto [it, inserted] = sprites.try_emplace(KeyOf(sprite), SpriteTexture{0, 0});
+    SpriteTexture& entry = it->second;
+    if (inserted) glGenTextures(1, &entry.texture);
+    if (entry.version != sprite->pixelVersion()) {
+        glBindTexture(GL_TEXTURE_2D, entry.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->width(), sprite->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sprite->pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        entry.version = sprite->pixelVersion();
+    }
+    return entry.texture;
+}
+
+UIRenderer::UIRenderer() : state_(std::make_unique<State>()) {}
+UIRenderer::~UIRenderer() = default;  // GL objects die with their context
+
+int UIRenderer::Draw(const UIMesh& mesh, const Vector2& screenSize) {
+    if (mesh.batches.empty()) return 0;
+    void* context = eglGetCurrentContext();
+    if (context == EGL_NO_CONTEXT) return 0;
+    State& s = *state_;
+    if (s.context != context) {
+        bool ok = s.Create();
+        s.context = context;
+        s.failed = !ok;
+    }
+    if (s.failed) return 0;
+
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND);
+    GLboolean stencil = glIsEnabled(GL_STENCIL_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, static_cast<GLsizei>(screenSize.x), static_cast<GLsizei>(screenSize.y));
+
+    glUseProgram(s.program);
+    glUniform2f(s.screenLocation, screenSize.x, screenSize.y);
+    glActiveTexture(GL_TEXTURE0);
+    s.UploadAtlas();
+    glBindTexture(GL_TEXTURE_2D, s.atlas);
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(UIVertex)),
+                 mesh.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STREAM_DRAW);
+
+    int drawCalls = 0;
+    for (const UIBatch& batch : mesh.batches) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, s.SpriteTextureFor(batch.sprite));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(batch.firstIndex) * sizeof(uint32_t)));
+        ++drawCalls;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+
+    auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    restore(GL_DEPTH_TEST, depth);
+    restore(GL_CULL_FACE, cull);
+    restore(GL_BLEND, blend);
+    restore(GL_STENCIL_TEST, stencil);
+    restore(GL_SCISSOR_TEST, scissor);
+    return drawCalls;
+}
+
+}  // namespace engine
