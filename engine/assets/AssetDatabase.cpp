@@ -43,8 +43,8 @@ struct Database {
 };
 
 Database& Db() {
-    static Database db;
-    return db;
+    static Database* db = new Database;  // lives until exit, like the assets it holds
+    return *db;
 }
 
 void ReportError(JsonReadContext& ctx, const std::string& where, const std::string& message) {

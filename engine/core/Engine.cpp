@@ -34,8 +34,8 @@ bool RegisterStartupHook(StartupStage stage, void (*hook)()) {
 }
 
 Scene& Engine::TemplateStore() {
-    static Scene store("Templates", -1, SceneKind::TemplateStore);
-    return store;
+    static Scene* store = new Scene("Templates", -1, SceneKind::TemplateStore);  // lives until exit
+    return *store;
 }
 
 Engine::Engine(EngineOptions options)
@@ -178,8 +178,9 @@ void Engine::Frame() {
     // Fixed time never runs ahead of frame time.
     t.fixedTime = std::min(t.fixedTime, t.time);
 
-    Input::BeginFrame();
+    // Modules feed input (window events, replays) first; this frame sees what they fed.
     for (auto& m : modules_) m.module->OnFrameBegin();
+    Input::BeginFrame();
 
     RunFixedSteps();
 

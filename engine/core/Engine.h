@@ -3,7 +3,7 @@
 // audio, platform) that plug into the frame. One engine exists at a time; Engine::Current() reaches it.
 //
 // A frame, in order:
-//   Input::BeginFrame, modules' OnFrameBegin
+//   modules' OnFrameBegin (window events, replays feed Input), Input::BeginFrame
 //   fixed steps (as many as the accumulated scaled time asks; 0.02 s each):
 //       Start for new components, FixedUpdate, modules' OnFixedStep (physics step, trigger callbacks),
 //       routines waiting for the fixed step

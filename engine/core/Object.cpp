@@ -13,9 +13,10 @@ struct Registry {
     std::vector<uint32_t> freeList;
     uint64_t nextSerial = 1;
 };
+// Never destroyed: objects owned by other statics unregister during exit.
 Registry& Objects() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 ObjectHandle Register(Object* object) {
     Registry& r = Objects();

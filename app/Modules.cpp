@@ -1,0 +1,11 @@
+#include "app/Modules.h"
+
+namespace app {
+
+bool AddModules(engine::Engine&, const engine::LaunchOptions&) { return true; }
+
+void RunFrame(engine::Engine& engine) { engine.Frame(); }
+
+bool Finish(engine::Engine&, const engine::LaunchOptions&) { return true; }
+
+}  // namespace app

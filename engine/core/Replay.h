@@ -1,0 +1,52 @@
+#pragma once
+// Timed pointer events fed to Input, so that a scripted play runs headless and reproducibly.
+//
+// File format, one event a line ('#' starts a comment); time in seconds since start, position in pixels
+// (origin bottom-left):
+//   0.50 press 270 300
+//   0.60 move  270 420
+//   0.70 release 270 480
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+struct ReplayEvent {
+    enum class Kind { Press, Move, Release } kind;
+    double time;
+    Vector2 position;
+};
+
+class ReplayModule final : public Module {
+public:
+    explicit ReplayModule(std::vector<ReplayEvent> events);
+    // Parses a replay file; errors name the file and line and leave `events` with what was read.
+    static bool Parse(const std::filesystem::path& file, std::vector<ReplayEvent>& events, std::string& error);
+    static bool ParseText(const std::string& text, std::vector<ReplayEvent>& events, std::string& error);
+
+    void OnFrameBegin() override;
+    bool Finished() const { return next_ >= events_.size(); }
+
+private:
+    std::vector<ReplayEvent> events_;
+    size_t next_ = 0;
+};
+
+// What the command line asked for, readable by game code.
+struct LaunchOptions {
+    bool headless = false;
+    int frames = -1;
+    int level = -1;  // -1: the saved level
+    std::string screenshot;
+    std::string dataDir;
+    std::string replay;
+    uint32_t seed = 0;
+    bool seedSet = false;
+    static LaunchOptions& Current();
+};
+
+}  // namespace engine
