@@ -146,7 +146,7 @@ float PolygonArea(const std::vector<Vector2>& points) {
 void Image::Fields(FieldVisitor& v) {
     Graphic::Fields(v);
     v("sprite", sprite);
-    v("type", type);
+    v("imageType", type);  // "type" names the component in object files
     v("fillMethod", fillMethod);
     v("fillOrigin", fillOrigin);
     v("fillAmount", fillAmount);

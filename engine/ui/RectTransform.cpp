@@ -132,6 +132,13 @@ void RectTransform::Fields(FieldVisitor& v) {
     UpdateLayout();
 }
 
+GameObject* CreateUIObject(std::string name, Transform* parent) {
+    GameObject* go = GameObject::Create(std::move(name));
+    go->ReplaceTransform(ComponentTypeOf<RectTransform>());
+    if (parent) go->transform()->SetParent(parent, false);
+    return go;
+}
+
 namespace RectTransformUtility {
 
 bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint, const Camera*,

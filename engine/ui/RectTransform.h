@@ -2,6 +2,8 @@
 // A Transform for UI: a rectangle placed relative to its parent's rectangle by anchors, a pivot, an anchored
 // position and a size delta. The UI layout owns the x and y of the local position; z, rotation and scale
 // stay free (button presses scale, spinners rotate).
+#include <string>
+
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -74,6 +76,9 @@ private:
     Rect rect_{-50, -50, 100, 100};
     bool isLayoutRoot_ = false;
 };
+
+// A new object with a RectTransform, under `parent` (keeping its anchored position), in the active scene.
+GameObject* CreateUIObject(std::string name, Transform* parent = nullptr);
 
 namespace RectTransformUtility {
 // Whether a screen point (pixels, origin bottom-left) lies inside the rectangle. The camera is that of a
