@@ -1,7 +1,7 @@
 #pragma once
 // Non-blocking HTTP GET, polled from the main loop (HttpModule::OnFrameBegin calls Http::Poll).
 //
-//   HttpRequest probe = Http::Get(settings->pingUrl, {.timeoutSeconds = 2});
+//   HttpRequest probe = Http::Get(settings->pingUrl, 2);   // time-out in whole seconds
 //   co_await WaitUntil([&] { return probe.IsDone(); });
 //   bool online = probe.Succeeded();        // completed with a final status below 400
 //
@@ -125,7 +125,9 @@ public:
     // Without a backend set, the curl backend is created on first use.
     static void SetBackend(std::unique_ptr<HttpBackend> backend);
     static HttpBackend& Backend();
-    static HttpRequest Get(std::string_view url, HttpOptions options = {});
+    // timeoutSeconds: whole seconds for the entire transfer, 0 for none. onComplete: see HttpOptions.
+    static HttpRequest Get(std::string_view url, int timeoutSeconds = 0,
+                           std::function<void(const HttpResponse&)> onComplete = {});
     // Completes finished transfers and runs their callbacks. Called once a frame by HttpModule.
     static void Poll();
     // True for well-formed http:// and https:// URLs with a host.

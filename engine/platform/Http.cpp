@@ -1,0 +1,181 @@
+#include "engine/platform/Http.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+const char* ToString(HttpResult result) {
+    switch (result) {
+        case HttpResult::InProgress: return "InProgress";
+        case HttpResult::Success: return "Success";
+        case HttpResult::ProtocolError: return "ProtocolError";
+        case HttpResult::ConnectionError: return "ConnectionError";
+        case HttpResult::Timeout: return "Timeout";
+        case HttpResult::DataProcessingError: return "DataProcessingError";
+        case HttpResult::InvalidUrl: return "InvalidUrl";
+        case HttpResult::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
+namespace {
+std::unique_ptr<HttpBackend>& CurrentBackend() {
+    static std::unique_ptr<HttpBackend> backend;
+    return backend;
+}
+}  // namespace
+
+// ---- the caller's handle ----
+
+HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        transfer_ = std::move(other.transfer_);
+    }
+    return *this;
+}
+
+HttpRequest::~HttpRequest() { Cancel(); }
+
+const HttpResponse& HttpRequest::Response() const {
+    static const HttpResponse kNone{HttpResult::Cancelled, 0, "no request", {}, {}};
+    return transfer_ ? transfer_->response : kNone;
+}
+
+void HttpRequest::Cancel() {
+    if (!transfer_) return;
+    if (!transfer_->Done()) {
+        if (auto& backend = CurrentBackend()) backend->Cancel(transfer_->id);
+        transfer_->response.result = HttpResult::Cancelled;
+        transfer_->response.error = "cancelled";
+        transfer_->options.onComplete = nullptr;
+    }
+    transfer_.reset();
+}
+
+// ---- facade ----
+
+namespace {
+uint64_t nextTransferId = 0;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Http::SetBackend(std::unique_ptr<HttpBackend> backend) { CurrentBackend() = std::move(backend); }
+
+HttpBackend& Http::Backend() {
+    auto& backend = CurrentBackend();
+    if (!backend) backend = CreateCurlHttpBackend();
+    return *backend;
+}
+
+bool Http::IsAllowedUrl(std::string_view url) {
+    size_t schemeLength;
+    if (StartsWithNoCase(url, "https://")) schemeLength = 8;
+    else if (StartsWithNoCase(url, "http://")) schemeLength = 7;
+    else return false;
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
+        return false;
+    std::string_view rest = url.substr(schemeLength);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (!host.empty() && host.front() == '[') {
+        size_t close = host.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        return true;
+    }
+    host = host.substr(0, host.find(':'));
+    return !host.empty();
+}
+
+HttpRequest Http::Get(std::string_view url, int timeoutSeconds, std::function<void(const HttpResponse&)> onComplete) {
+    auto transfer = std::make_shared<HttpTransfer>();
+    transfer->id = ++nextTransferId;
+    transfer->url = std::string(url);
+    transfer->options.timeoutSeconds = timeoutSeconds;
+    transfer->options.onComplete = std::move(onComplete);
+    if (!IsAllowedUrl(url)) {
+        Log::Warning("[Http] refused '{}': only http and https URLs with a host are allowed", url);
+        transfer->response.result = HttpResult::InvalidUrl;
+        transfer->response.error = "only http and https URLs are allowed";
+        return HttpRequest(std::move(transfer));
+    }
+    Backend().Start(transfer);
+    return HttpRequest(std::move(transfer));
+}
+
+void Http::Poll() {
+    auto& backend = CurrentBackend();
+    if (!backend || backend->ActiveCount() == 0) return;
+    for (auto& transfer : backend->Poll()) {
+        if (auto callback = std::move(transfer->options.onComplete)) callback(transfer->response);
+    }
+}
+
+// ---- the scripted test backend ----
+
+void ScriptedHttpBackend::SetAnswer(std::string url, Answer answer) {
+    std::erase_if(answers_, [&](const auto& a) { return a.first == url; });
+    answers_.emplace_back(std::move(url), std::move(answer));
+}
+
+void ScriptedHttpBackend::SetStatus(std::string url, long status, int pollsBeforeDone) {
+    Answer answer;
+    answer.response.statusCode = status;
+    answer.response.result = status < 400 ? HttpResult::Success : HttpResult::ProtocolError;
+    if (status >= 400) answer.response.error = "HTTP/1.1 " + std::to_string(status);
+    answer.pollsBeforeDone = pollsBeforeDone;
+    SetAnswer(std::move(url), std::move(answer));
+}
+
+void ScriptedHttpBackend::SetFailure(std::string url, HttpResult result, std::string error) {
+    Answer answer;
+    answer.response.result = result;
+    answer.response.error = std::move(error);
+    SetAnswer(std::move(url), std::move(answer));
+}
+
+void ScriptedHttpBackend::Start(std::shared_ptr<HttpTransfer> transfer) {
+    requested_.push_back(transfer->url);
+    Answer answer;
+    auto it = std::find_if(answers_.begin(), answers_.end(), [&](const auto& a) { return a.first == transfer->url; });
+    if (it != answers_.end()) {
+        answer = it->second;
+    } else {
+        answer.response.result = HttpResult::Timeout;
+        answer.response.error = "no scripted answer";
+    }
+    active_.push_back({std::move(transfer), std::move(answer)});
+}
+
+void ScriptedHttpBackend::Cancel(uint64_t id) {
+    std::erase_if(active_, [&](const Active& a) { return a.transfer->id == id; });
+}
+
+std::vector<std::shared_ptr<HttpTransfer>> ScriptedHttpBackend::Poll() {
+    std::vector<std::shared_ptr<HttpTransfer>> done;
+    for (auto it = active_.begin(); it != active_.end();) {
+        if (it->answer.pollsBeforeDone-- > 0) {
+            ++it;
+            continue;
+        }
+        HttpResponse response = it->answer.response;
+        if (response.finalUrl.empty()) response.finalUrl = it->transfer->url;
+        it->transfer->response = std::move(response);
+        done.push_back(std::move(it->transfer));
+        it = active_.erase(it);
+    }
+    return done;
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LocalHttpServer.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Http.h"
+
+using namespace engine;
+using testing_support::LocalHttpServer;
+
+namespace {
+
+class CurlHttp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Http::SetBackend(CreateCurlHttpBackend());
+        server_.SetRoute("/generate_204", {204, "", "", false});
+        server_.SetRoute("/fail", {500, "", "oops", false});
+        server_.SetRoute("/missing", {404, "", "", false});
+        server_.SetRoute("/hello", {200, "", "hello", false});
+        server_.SetRoute("/moved", {302, "Location: /hello\r\n", "", false});
+        server_.SetRoute("/loop", {302, "Location: /loop\r\n", "", false});
+        server_.SetRoute("/hang", {200, "", "", true});
+        server_.SetRoute("/to-file", {302, "Location: file:///etc/passwd\r\n", "", false});
+    }
+    void TearDown() override { Http::SetBackend(nullptr); }
+
+    // Polls as the main loop would, until the request is done (or 10 s pass).
+    static void WaitFor(const HttpRequest& request) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+            Http::Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    LocalHttpServer server_;
+    LogCapture log_;
+};
+
+TEST_F(CurlHttp, FinalStatusDecidesTheResult) {
+    struct Case {
+        const char* path;
+        HttpResult result;
+        long status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/generate_204", HttpResult::Success, 204, ""},
+        {"/hello", HttpResult::Success, 200, "hello"},
+        {"/moved", HttpResult::Success, 200, "hello"},  // redirect followed
+        {"/fail", HttpResult::ProtocolError, 500, "oops"},
+        {"/missing", HttpResult::ProtocolError, 404, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request = Http::Get(server_.Url(c.path), 5);
+        WaitFor(request);
+        EXPECT_EQ(request.Result(), c.result) << request.Response().error;
+        EXPECT_EQ(request.StatusCode(), c.status);
+        EXPECT_EQ(request.Succeeded(), c.result == HttpResult::Success);
+        EXPECT_EQ(request.Response().body, c.body);
+    }
+    HttpRequest moved = Http::Get(server_.Url("/moved"), 5);
+    WaitFor(moved);
+    EXPECT_EQ(moved.Response().finalUrl, server_.Url("/hello"));
+}
+
+TEST_F(CurlHttp, RedirectsStopAfterFiveAndNeverLeaveHttp) {
+    HttpRequest loop = Http::Get(server_.Url("/loop"), 5);
+    WaitFor(loop);
+    EXPECT_EQ(loop.Result(), HttpResult::ConnectionError);
+    EXPECT_EQ(server_.RequestCount(), 6);  // the first request and five redirects
+
+    HttpRequest toFile = Http::Get(server_.Url("/to-file"), 5);
+    WaitFor(toFile);
+    EXPECT_FALSE(toFile.Succeeded());
+    EXPECT_TRUE(toFile.Response().body.empty());
+}
+
+TEST_F(CurlHttp, AnUnansweredRequestTimesOut) {
+    auto start = std::chrono::steady_clock::now();
+    HttpRequest request = Http::Get(server_.Url("/hang"), 1);
+    WaitFor(request);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(request.Result(), HttpResult::Timeout);
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST_F(CurlHttp, ARefusedConnectionIsAConnectionError) {
+    HttpRequest request =
+        Http::Get("http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/", 2);
+    WaitFor(request);
+    EXPECT_EQ(request.Result(), HttpResult::ConnectionError);
+    EXPECT_EQ(request.StatusCode(), 0);
+    EXPECT_FALSE(request.Response().error.empty());
+}
+
+TEST_F(CurlHttp, CompletionCallbackRunsOnceFromPoll) {
+    int calls = 0;
+    long status = 0;
+    HttpRequest request = Http::Get(server_.Url("/generate_204"), 5, [&](const HttpResponse& r) {
+        ++calls;
+        status = r.statusCode;
+    });
+    EXPECT_EQ(calls, 0);  // never inside Get
+    WaitFor(request);
+    Http::Poll();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, 204);
+}
+
+TEST_F(CurlHttp, CancelAndDestroyAbortTheTransfer) {
+    bool called = false;
+    {
+        HttpRequest dropped = Http::Get(server_.Url("/hang"), 5, [&](const HttpResponse&) { called = true; });
+        Http::Poll();
+    }
+    EXPECT_EQ(Http::Backend().ActiveCount(), 0u);
+
+    HttpRequest cancelled = Http::Get(server_.Url("/hang"), 5);
+    Http::Poll();
+    cancelled.Cancel();
+    EXPECT_TRUE(cancelled.IsDone());
+    EXPECT_EQ(cancelled.Result(), HttpResult::Cancelled);
+    EXPECT_EQ(Http::Backend().ActiveCount(), 0u);
+    for (int i = 0; i < 20; ++i) Http::Poll();
+    EXPECT_FALSE(called);
+}
+
+TEST(HttpUrls, OnlyHttpAndHttpsWithAHostAreSent) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://example.com/generate_204", true},
+        {"HTTP://example.com", true},
+        {"http://user@host:8080/x?y#z", true},
+        {"http://[::1]:80/", true},
+        {"ftp://example.com/file", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"example.com", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"https://exa mple.com", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Http::IsAllowedUrl(c.url), c.allowed) << c.url;
+
+    auto backend = std::make_unique<ScriptedHttpBackend>();
+    ScriptedHttpBackend* scripted = backend.get();
+    Http::SetBackend(std::move(backend));
+    LogCapture log;
+    HttpRequest refused = Http::Get("file:///etc/passwd");
+    EXPECT_TRUE(refused.IsDone());
+    EXPECT_EQ(refused.Result(), HttpResult::InvalidUrl);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(scripted->Requested().empty());
+    Http::SetBackend(nullptr);
+}
+
+TEST(ScriptedHttp, AnswersAfterTheScriptedNumberOfPolls) {
+    auto backend = std::make_unique<ScriptedHttpBackend>();
+    backend->SetStatus("https://probe.test/generate_204", 204, 2);
+    backend->SetStatus("https://probe.test/fail", 500);
+    Http::SetBackend(std::move(backend));
+
+    HttpRequest ok = Http::Get("https://probe.test/generate_204");
+    HttpRequest fail = Http::Get("https://probe.test/fail");
+    HttpRequest unknown = Http::Get("https://probe.test/other");
+    Http::Poll();
+    EXPECT_FALSE(ok.IsDone());
+    EXPECT_EQ(fail.Result(), HttpResult::ProtocolError);
+    EXPECT_EQ(unknown.Result(), HttpResult::Timeout);
+    Http::Poll();
+    Http::Poll();
+    EXPECT_TRUE(ok.Succeeded());
+    EXPECT_EQ(ok.StatusCode(), 204);
+    Http::SetBackend(nullptr);
+}
+
+}  // namespace
