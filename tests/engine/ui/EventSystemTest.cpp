@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UITestSupport.h"
+
+using namespace engine;
+using namespace ui_test;
+
+namespace {
+
+class EventSystemTest : public UIFixture {
+protected:
+    // Two full-screen-centred buttons, one per canvas, both under the screen centre.
+    Vector2 centre{540, 960};
+};
+
+TEST_F(EventSystemTest, TopmostCanvasBySortingOrderTakesTheClick) {
+    struct Case {
+        int firstOrder, secondOrder;
+        const char* expected;
+    };
+    const Case cases[] = {{0, 1, "second"}, {5, 1, "first"}, {3, 3, "second"}};  // a tie: the later canvas
+    for (const Case& c : cases) {
+        std::vector<std::string> clicks;
+        Canvas* a = MakeCanvas("A", c.firstOrder);
+        Canvas* b = MakeCanvas("B", c.secondOrder);
+        MakeButton("first", a->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("first"); });
+        MakeButton("second", b->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("second"); });
+        Tap(centre);
+        EXPECT_EQ(clicks, std::vector<std::string>{c.expected}) << c.firstOrder << " vs " << c.secondOrder;
+        DestroyImmediate(a->gameObject());
+        DestroyImmediate(b->gameObject());
+    }
+}
+
+TEST_F(EventSystemTest, LaterSiblingDrawsOnTopAndTakesTheClick) {
+    std::vector<std::string> clicks;
+    Canvas* canvas = MakeCanvas("Canvas");
+    MakeButton("under", canvas->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("under"); });
+    MakeButton("over", canvas->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("over"); });
+    Tap(centre);
+    EXPECT_EQ(clicks, std::vector<std::string>{"over"});
+}
+
+TEST_F(EventSystemTest, BlockingPanelsAndGroupsDecideWhatIsHit) {
+    struct Case {
+        const char* name;
+        bool overlayRaycastTarget;
+        float groupAlpha;
+        bool groupBlocks;
+        bool groupInteractable;
+        bool buttonClicked;
+        bool takenByUI;
+    };
+    const Case cases[] = {
+        {"a raycast image on top blocks", true, 1, true, true, false, true},
+        {"an image that is no raycast target lets it through", false, 1, true, true, true, true},
+        {"a transparent blocking group still blocks", true, 0, true, true, false, true},
+        {"a group that does not block lets it through", true, 1, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        bool clicked = false;
+        Canvas* under = MakeCanvas("Under", 0);
+        MakeButton("Button", under->gameObject(), {})->onClick.AddListener([&] { clicked = true; });
+        Canvas* over = MakeCanvas("Over", 10);
+        auto* group = over->gameObject()->AddComponent<CanvasGroup>();
+        group->alpha = c.groupAlpha;
+        group->blocksRaycasts = c.groupBlocks;
+        group->interactable = c.groupInteractable;
+        Image* blocker = MakeImage("Blocker", over->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+        blocker->raycastTarget = c.overlayRaycastTarget;
+
+        Input::InjectPress(centre);
+        Frames(1);
+        EXPECT_EQ(EventSystem::current()->IsPointerTakenByUI(), c.takenByUI) << c.name;
+        Input::InjectRelease(centre);
+        Frames(1);
+        EXPECT_EQ(clicked, c.buttonClicked) << c.name;
+        DestroyImmediate(under->gameObject());
+        DestroyImmediate(over->gameObject());
+    }
+}
+
+TEST_F(EventSystemTest, NonInteractableControlsSwallowClicksWithoutFiring) {
+    struct Case {
+        const char* name;
+        bool buttonInteractable, groupInteractable, buttonEnabled;
+    };
+    const Case cases[] = {
+        {"button switched off", false, true, true},
+        {"group switched off", true, false, true},
+        {"button component disabled", true, true, false},
+    };
+    for (const Case& c : cases) {
+        int clicks = 0;
+        Canvas* canvas = MakeCanvas("Canvas");
+        auto* group = canvas->gameObject()->AddComponent<CanvasGroup>();
+        group->interactable = c.groupInteractable;
+        Button* button = MakeButton("Button", canvas->gameObject(), {});
+        button->interactable = c.buttonInteractable;
+        button->SetEnabled(c.buttonEnabled);
+        button->onClick.AddListener([&] { ++clicks; });
+        Tap(centre);
+        EXPECT_EQ(clicks, 0) << c.name;
+        EXPECT_TRUE(EventSystem::current()->IsPointerTakenByUI()) << c.name;  // the image still blocks
+        DestroyImmediate(canvas->gameObject());
+    }
+}
+
+TEST_F(EventSystemTest, AClickNeedsPressAndReleaseOnTheSameControl) {
+    std::vector<std::string> clicks;
+    Canvas* canvas = MakeCanvas("Canvas");
+    MakeButton("Left", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-200, 0}, {100, 100}})
+        ->onClick.AddListener([&] { clicks.push_back("Left"); });
+    MakeButton("Right", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 0}, {100, 100}})
+        ->onClick.AddListener([&] { clicks.push_back("Right"); });
+    Vector2 left = centre + Vector2(-200, 0), right = centre + Vector2(200, 0);
+
+    Input::InjectPress(left);
+    Frames(1);
+    Input::InjectMove(right);
+    Frames(1);
+    Input::InjectRelease(right);
+    Frames(1);
+    EXPECT_TRUE(clicks.empty()) << "dragged off the control";
+
+    Input::InjectPress(right);
+    Frames(1);
+    Input::InjectMove(centre);  // off and back on before letting go
+    Frames(1);
+    Input::InjectMove(right);
+    Frames(1);
+    Input::InjectRelease(right);
+    Frames(1);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Right"});
+}
+
+TEST_F(EventSystemTest, ButtonShowsItsPressedLookWhileHeldOverIt) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Button* button = MakeButton("Button", canvas->gameObject(), {});
+    Graphic* graphic = button->GetComponent<Graphic>();
+    ui_->Collect();
+    EXPECT_EQ(graphic->tint(), button->colors.normalColor);
+    Input::InjectPress(centre);
+    Frames(1);
+    ui_->Collect();
+    EXPECT_TRUE(button->IsPressed());
+    EXPECT_EQ(graphic->tint(), button->colors.pressedColor);
+    Input::InjectMove(centre + Vector2(300, 0));
+    Frames(1);
+    ui_->Collect();
+    EXPECT_EQ(graphic->tint(), button->colors.normalColor) << "pointer moved off";
+    Input::InjectRelease(centre);
+    Frames(1);
+    button->interactable = false;
+    ui_->Collect();
+    EXPECT_EQ(graphic->tint(), button->colors.disabledColor);
+}
+
+// Records, in its Update, whether the button's click was already delivered this frame.
+class ClickWatcher : public Component {
+public:
+    int* clicks = nullptr;
+    std::vector<int> seenInUpdate;
+    bool takenInUpdate = false;
+    void Update() override {
+        seenInUpdate.push_back(*clicks);
+        takenInUpdate = takenInUpdate || EventSystem::current()->IsPointerTakenByUI();
+    }
+};
+
+TEST_F(EventSystemTest, ClicksAreDeliveredBeforeUpdateOfTheSameFrame) {
+    int clicks = 0;
+    Canvas* canvas = MakeCanvas("Canvas");
+    MakeButton("Button", canvas->gameObject(), {})->onClick.AddListener([&] { ++clicks; });
+    auto* watcher = GameObject::Create("Watcher")->AddComponent<ClickWatcher>();
+    watcher->clicks = &clicks;
+    Input::InjectPress(centre);
+    Frames(1);
+    Input::InjectRelease(centre);
+    Frames(1);
+    EXPECT_EQ(watcher->seenInUpdate, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(watcher->takenInUpdate);
+}
+
+TEST_F(EventSystemTest, TouchesOffTheUIAreNotTaken) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    MakeButton("Button", canvas->gameObject(), {});
+    Input::InjectPress({20, 20});
+    Frames(1);
+    EXPECT_FALSE(EventSystem::current()->IsPointerTakenByUI());
+    EXPECT_FALSE(EventSystem::current()->IsPointerOverGameObject());
+    Input::InjectRelease({20, 20});
+    Frames(1);
+}
+
+TEST_F(EventSystemTest, ACanvasWithoutRaycasterIgnoresTouches) {
+    int clicks = 0;
+    Canvas* canvas = MakeCanvas("Canvas");
+    DestroyImmediate(canvas->GetComponent<GraphicRaycaster>());
+    MakeButton("Button", canvas->gameObject(), {})->onClick.AddListener([&] { ++clicks; });
+    Tap(centre);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(EventSystem::current()->IsPointerTakenByUI());
+}
+
+TEST_F(EventSystemTest, NestedCanvasWithOverrideSortingRisesAboveHigherCanvases) {
+    std::vector<std::string> clicks;
+    Canvas* low = MakeCanvas("Low", 0);
+    Canvas* high = MakeCanvas("High", 10);
+    MakeButton("cover", high->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("cover"); });
+    GameObject* message = MakeRect("Message", low->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    MakeButton("ok", message, {})->onClick.AddListener([&] { clicks.push_back("ok"); });
+    Tap(centre);
+    EXPECT_EQ(clicks, std::vector<std::string>{"cover"});
+
+    // What a top-most overlay does: its own canvas, sorted above everything, with a raycaster.
+    auto* own = message->AddComponent<Canvas>();
+    own->overrideSorting = true;
+    own->sortingOrder = 32767;
+    message->AddComponent<GraphicRaycaster>();
+    Tap(centre);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"cover", "ok"}));
+}
+
+TEST_F(EventSystemTest, ThePressedControlBecomesSelected) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Button* button = MakeButton("Button", canvas->gameObject(), {});
+    GameObject* selectedInClick = nullptr;
+    button->onClick.AddListener([&] { selectedInClick = EventSystem::current()->currentSelectedGameObject(); });
+    Tap(centre);
+    EXPECT_EQ(selectedInClick, button->gameObject());
+    EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), button->gameObject());
+    Tap({10, 10});
+    EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), nullptr);
+}
+
+TEST_F(EventSystemTest, ToggleFlipsOnClickAndCanBeSetWithoutFiring) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Image* background = MakeImage("Toggle", canvas->gameObject(), {});
+    auto* toggle = background->gameObject()->AddComponent<Toggle>();
+    Image* check = MakeImage("Check", background->gameObject(), {});
+    check->raycastTarget = false;
+    toggle->graphic = check;
+    std::vector<bool> changes;
+    toggle->onValueChanged.AddListener([&](bool on) { changes.push_back(on); });
+
+    toggle->SetIsOnWithoutNotify(false);
+    EXPECT_FALSE(toggle->isOn());
+    EXPECT_FLOAT_EQ(check->visibility(), 0.0f);
+    toggle->SetIsOn(false);  // no change, no call
+    EXPECT_TRUE(changes.empty());
+
+    Tap(centre);
+    EXPECT_TRUE(toggle->isOn());
+    EXPECT_FLOAT_EQ(check->visibility(), 1.0f);
+    toggle->SetIsOn(false);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EventSystemTest, InstantiatedControlsStartWithoutListeners) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Button* button = MakeButton("Button", canvas->gameObject(), {});
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    GameObject* copy = Instantiate(button->gameObject(), canvas->transform());
+    EXPECT_EQ(copy->GetComponent<Button>()->onClick.ListenerCount(), 0u);
+    EXPECT_EQ(button->onClick.ListenerCount(), 1u);
+}
+
+}  // namespace
