@@ -8,13 +8,9 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Serialization.h"
 
-namespace engine {
+#include "engine/core/Forward.h"
 
-class GameObject;
-class Component;
-void DestroyImmediate(GameObject*);
-void DestroyImmediate(Component*);
-void DontDestroyOnLoad(GameObject*);
+namespace engine {
 
 class GameObject;
 class Transform;

@@ -8,13 +8,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
 
-namespace engine {
+#include "engine/core/Forward.h"
 
-class GameObject;
-class Component;
-void DestroyImmediate(GameObject*);
-void DestroyImmediate(Component*);
-void DontDestroyOnLoad(GameObject*);
+namespace engine {
 
 class Scene;
 class Transform;

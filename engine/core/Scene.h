@@ -7,13 +7,9 @@
 
 #include "engine/core/GameObject.h"
 
-namespace engine {
+#include "engine/core/Forward.h"
 
-class GameObject;
-class Component;
-void DestroyImmediate(GameObject*);
-void DestroyImmediate(Component*);
-void DontDestroyOnLoad(GameObject*);
+namespace engine {
 
 enum class SceneKind { Regular, Persistent, TemplateStore };
 

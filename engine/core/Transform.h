@@ -6,13 +6,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
-namespace engine {
+#include "engine/core/Forward.h"
 
-class GameObject;
-class Component;
-void DestroyImmediate(GameObject*);
-void DestroyImmediate(Component*);
-void DontDestroyOnLoad(GameObject*);
+namespace engine {
 
 enum class Space { World, Self };
 

@@ -1,0 +1,14 @@
+#pragma once
+// Declarations the object model's headers share, so that each can befriend the others' free functions.
+
+namespace engine {
+
+class GameObject;
+class Component;
+class Transform;
+class Scene;
+void DestroyImmediate(GameObject* object);
+void DestroyImmediate(Component* component);
+void DontDestroyOnLoad(GameObject* object);
+
+}  // namespace engine
