@@ -86,6 +86,8 @@ public:
     // working directory. Created on first use.
     static const std::filesystem::path& DataFolder();
     static void SetDataFolder(std::filesystem::path folder);
+    // The organisation and application names of SDL's preference folder ("Velmor", "Quenderholt").
+    static void SetAppIdentity(std::string organisation, std::string application);
 
     // Opens the link in the system browser. Only http and https links are opened; anything else is refused
     // with a warning. Returns whether it was handed to the system.

@@ -1,0 +1,198 @@
+#include "engine/platform/Device.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Http.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDesktopDefaultFrameRate = 60;
+
+class DesktopDeviceBackend final : public DeviceBackend {
+public:
+    float BatteryLevel() override {
+        int percent = -1;
+        SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
+        if (state == SDL_POWERSTATE_NO_BATTERY || state == SDL_POWERSTATE_UNKNOWN || percent < 0) return -1.0f;
+        return static_cast<float>(percent) / 100.0f;
+    }
+
+    BatteryStatus GetBatteryStatus() override {
+        switch (SDL_GetPowerInfo(nullptr, nullptr)) {
+            case SDL_POWERSTATE_ON_BATTERY: return BatteryStatus::Discharging;
+            case SDL_POWERSTATE_CHARGING: return BatteryStatus::Charging;
+            case SDL_POWERSTATE_CHARGED: return BatteryStatus::Full;
+            default: return BatteryStatus::Unknown;
+        }
+    }
+
+    void ApplySleepTimeout(int timeout) override {
+        // The desktop only knows "keep the screen on" or "follow the system".
+        if (timeout == SleepTimeout::NeverSleep) SDL_DisableScreenSaver();
+        else SDL_EnableScreenSaver();
+    }
+
+    bool OpenURL(const std::string& url) override {
+        if (SDL_OpenURL(url.c_str()) == 0) return true;
+        Log::Warning("[Device] the system could not open '{}': {}", url, SDL_GetError());
+        return false;
+    }
+
+    void Vibrate() override { ++vibrations_; }
+
+    RuntimePlatform Platform() const override {
+#if defined(_WIN32)
+        return RuntimePlatform::WindowsPlayer;
+#elif defined(__APPLE__)
+        return RuntimePlatform::OSXPlayer;
+#else
+        return RuntimePlatform::LinuxPlayer;
+#endif
+    }
+
+private:
+    int vibrations_ = 0;
+};
+
+struct DeviceState {
+    std::unique_ptr<DeviceBackend> backend;
+    int sleepTimeout = SleepTimeout::SystemSetting;
+    int targetFrameRate = -1;
+    fs::path dataFolder;
+    bool dataFolderReady = false;
+    std::string organisation = "Velmor";
+    std::string application = "Quenderholt";
+};
+
+DeviceState& State() {
+    static DeviceState state;
+    return state;
+}
+
+fs::path DefaultDataFolder() {
+    auto& s = State();
+    if (char* pref = SDL_GetPrefPath(s.organisation.c_str(), s.application.c_str())) {
+        fs::path folder = pref;
+        SDL_free(pref);
+        return folder;
+    }
+    Log::Warning("[Device] no per-user data folder ({}); using the working directory", SDL_GetError());
+    return fs::current_path() / "data";
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceBackend> CreateDesktopDeviceBackend() { return std::make_unique<DesktopDeviceBackend>(); }
+
+void Device::SetBackend(std::unique_ptr<DeviceBackend> backend) { State().backend = std::move(backend); }
+
+DeviceBackend& Device::Backend() {
+    auto& backend = State().backend;
+    if (!backend) backend = CreateDesktopDeviceBackend();
+    return *backend;
+}
+
+float Device::BatteryLevel() { return Backend().BatteryLevel(); }
+BatteryStatus Device::GetBatteryStatus() { return Backend().GetBatteryStatus(); }
+
+int Device::SleepTimeout() { return State().sleepTimeout; }
+
+void Device::SetSleepTimeout(int timeout) {
+    State().sleepTimeout = timeout;
+    Backend().ApplySleepTimeout(timeout);
+}
+
+int Device::TargetFrameRate() { return State().targetFrameRate; }
+void Device::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate = framesPerSecond; }
+
+double Device::TargetFrameTime() {
+    int rate = State().targetFrameRate;
+    return 1.0 / (rate > 0 ? rate : kDesktopDefaultFrameRate);
+}
+
+float Device::RealtimeSinceStartup() { return Time::realtimeSinceStartup(); }
+
+RuntimePlatform Device::Platform() { return Backend().Platform(); }
+
+const char* Device::PlatformName() {
+    switch (Platform()) {
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+        case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    }
+    return "Unknown";
+}
+
+bool Device::IsDebugBuild() {
+#if defined(QH_DEBUG_BUILD)
+    return true;
+#else
+    return false;
+#endif
+}
+
+const fs::path& Device::DataFolder() {
+    auto& s = State();
+    if (!s.dataFolderReady) {
+        if (s.dataFolder.empty()) s.dataFolder = DefaultDataFolder();
+        std::error_code ec;
+        fs::create_directories(s.dataFolder, ec);
+        if (ec) Log::Error("[Device] cannot create the data folder '{}': {}", s.dataFolder.string(), ec.message());
+        s.dataFolderReady = true;
+    }
+    return s.dataFolder;
+}
+
+void Device::SetDataFolder(fs::path folder) {
+    State().dataFolder = std::move(folder);
+    State().dataFolderReady = false;
+}
+
+void Device::SetAppIdentity(std::string organisation, std::string application) {
+    State().organisation = std::move(organisation);
+    State().application = std::move(application);
+}
+
+bool Device::OpenURL(std::string_view url) {
+    if (!Http::IsAllowedUrl(url)) {
+        Log::Warning("[Device] refused to open '{}': only http and https links are opened", url);
+        return false;
+    }
+    return Backend().OpenURL(std::string(url));
+}
+
+void Device::Vibrate() { Backend().Vibrate(); }
+
+void Device::Reset() {
+    auto& s = State();
+    s.backend.reset();
+    s.sleepTimeout = SleepTimeout::SystemSetting;
+    s.targetFrameRate = -1;
+    s.dataFolder.clear();
+    s.dataFolderReady = false;
+}
+
+void FramePacer::OnFrameEnd() {
+    Engine* engine = Engine::Current();
+    if (!engine || engine->GetManualClock()) return;
+    using Clock = std::chrono::steady_clock;
+    double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    double frame = Device::TargetFrameTime();
+    nextFrame_ = nextFrame_ == 0.0 ? now + frame : nextFrame_ + frame;
+    // A frame that ran long does not make the next ones hurry to catch up.
+    if (nextFrame_ < now - frame) nextFrame_ = now;
+    if (nextFrame_ > now) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame_ - now));
+}
+
+}  // namespace engine
