@@ -656,7 +656,8 @@ void PhysicsModule::Unregister(Collider& collider) {
 }
 
 void PhysicsModule::ShapeChanged(Collider& collider) {
-    if (ColliderRecord* rec = world_->RecordOf(collider)) rec->version = 0;
+    // A new size or centre counts at once, as a newly enabled collider does; moves wait for the next sync.
+    if (ColliderRecord* rec = world_->RecordOf(collider)) world_->UpdateCollider(static_cast<int>(rec - world_->colliders.data()));
 }
 
 Rigidbody* PhysicsModule::BodyOf(const Collider& collider) const {
