@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {
@@ -21,8 +22,8 @@ public:
     int sortingOrder = 0;
     // A nested canvas sorts on its own only with this set; otherwise it draws inline with its parent.
     bool overrideSorting = false;
-    // The object holding the camera of a camera-mode canvas.
-    Ref<GameObject> worldCamera;
+    // The camera of a camera-mode canvas (hit tests on its rectangles pass it).
+    Ref<Camera> worldCamera;
     float planeDistance = 100.0f;
 
     Kind UIKind() const override { return Kind::Canvas; }

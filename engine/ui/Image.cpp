@@ -1,13 +1,10 @@
 #include "engine/ui/Image.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 
-#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -19,51 +16,18 @@ ENGINE_REGISTER_ASSET(Sprite);
 // --- Sprite ----------------------------------------------------------------------------------------------
 
 void Sprite::Fields(FieldVisitor& v) {
-    v("image", image);
+    v("texture", texture);
     v("border", border);
     v("pixelsPerUnit", pixelsPerUnit);
 }
 
-void Sprite::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
-    width_ = width;
-    height_ = height;
-    pixels_ = std::move(rgba);
-    tried_ = true;
-    failed_ = width <= 0 || height <= 0 || pixels_.size() != static_cast<size_t>(width) * height * 4;
-    ++pixelVersion_;
-}
-
-bool Sprite::EnsureLoaded() const {
-    if (tried_) return !failed_;
-    tried_ = true;
-    failed_ = true;
-    namespace fs = std::filesystem;
-    std::vector<fs::path> candidates;
-    fs::path own = fs::path(SourcePath()).parent_path();
-    for (const fs::path& root : AssetDatabase::DefaultRoots()) {
-        if (!SourcePath().empty()) candidates.push_back(root / own / image);
-        candidates.push_back(root / image);
+bool Sprite::Usable() const {
+    if (texture && texture->width() > 0 && texture->height() > 0) return true;
+    if (!reported_) {
+        Log::Error("{}: sprite '{}' has no texture with pixels; drawn as a plain rectangle",
+                   SourcePath().empty() ? std::string("(made in code)") : SourcePath(), Name());
+        reported_ = true;
     }
-    candidates.push_back(image);
-    for (const fs::path& path : candidates) {
-        std::error_code ec;
-        if (image.empty() || !fs::is_regular_file(path, ec)) continue;
-        int w = 0, h = 0, channels = 0;
-        unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &channels, 4);
-        if (!data) {
-            Log::Error("{}: sprite '{}': cannot decode image '{}': {}", SourcePath(), Name(), path.string(),
-                       stbi_failure_reason());
-            return false;
-        }
-        pixels_.assign(data, data + static_cast<size_t>(w) * h * 4);
-        stbi_image_free(data);
-        width_ = w;
-        height_ = h;
-        failed_ = false;
-        ++pixelVersion_;
-        return true;
-    }
-    Log::Error("{}: sprite '{}': image '{}' not found; drawn as a plain rectangle", SourcePath(), Name(), image);
     return false;
 }
 
@@ -157,10 +121,8 @@ void Image::Fields(FieldVisitor& v) {
 
 namespace {
 
-// Sprite texture coordinates for a point of the rectangle (the image's first row is at v = 0).
-Vector2 SpriteUv(const Rect& r, const Vector2& p) {
-    return {(p.x - r.x) / r.width, 1.0f - (p.y - r.y) / r.height};
-}
+// Sprite texture coordinates for a point of the rectangle (textures keep their bottom row first).
+Vector2 SpriteUv(const Rect& r, const Vector2& p) { return {(p.x - r.x) / r.width, (p.y - r.y) / r.height}; }
 
 void AddSliced(UIMeshBuilder& builder, const Rect& r, const Sprite& sprite, uint32_t color) {
     float unitsPerPixel = sprite.pixelsPerUnit > 0 ? 100.0f / sprite.pixelsPerUnit : 1.0f;
@@ -171,9 +133,9 @@ void AddSliced(UIMeshBuilder& builder, const Rect& r, const Sprite& sprite, uint
     float sy = bottom + top > r.height && bottom + top > 0 ? r.height / (bottom + top) : 1.0f;
     float xs[4] = {r.x, r.x + left * sx, r.x + r.width - right * sx, r.x + r.width};
     float ys[4] = {r.y, r.y + bottom * sy, r.y + r.height - top * sy, r.y + r.height};
-    float w = static_cast<float>(std::max(sprite.width(), 1)), h = static_cast<float>(std::max(sprite.height(), 1));
+    float w = static_cast<float>(sprite.texture->width()), h = static_cast<float>(sprite.texture->height());
     float us[4] = {0, sprite.border.x / w, 1 - sprite.border.z / w, 1};
-    float vs[4] = {1, 1 - sprite.border.y / h, sprite.border.w / h, 0};
+    float vs[4] = {0, sprite.border.y / h, 1 - sprite.border.w / h, 1};
     Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Sprite));
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
@@ -202,7 +164,7 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     if (polygon.empty()) return;
     std::vector<Vector2> uvs(polygon.size());
 
-    if (sprite && sprite->EnsureLoaded()) {
+    if (sprite && sprite->Usable()) {
         builder.UseSprite(sprite);
         if (type == ImageType::Sliced) {
             AddSliced(builder, r, *sprite, packed);

@@ -5,37 +5,26 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
 
-// A picture from an image file (PNG), with optional 9-slice borders.
-//   { "type": "Sprite", "name": "PanelFrame", "image": "sprites/panel.png", "border": [24, 24, 24, 24] }
-// "image" is relative to the sprite's own file, or to an asset root.
+// A picture: a texture (a .png under an asset root is one, named after the file), with optional 9-slice
+// borders.
+//   { "type": "Sprite", "name": "PanelFrame", "texture": "panel", "border": [24, 24, 24, 24] }
 class Sprite : public Asset {
 public:
-    std::string image;
+    Texture* texture = nullptr;
     Vector4 border{0.0f};  // left, bottom, right, top, in pixels
     float pixelsPerUnit = 100.0f;
 
     void Fields(FieldVisitor& v) override;
-
-    // Decodes the image on first use; a missing or broken file logs one error and returns false from then on.
-    bool EnsureLoaded() const;
-    int width() const { return width_; }
-    int height() const { return height_; }
-    const std::vector<uint8_t>& pixels() const { return pixels_; }  // RGBA8, first row at the top
-    // Changes whenever the pixels change (the renderer re-uploads).
-    uint32_t pixelVersion() const { return pixelVersion_; }
-    // Sets pixels made in code (tests, generated sprites).
-    void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Whether it can be drawn; the first time it cannot, one error names the sprite.
+    bool Usable() const;
 
 private:
-    mutable std::vector<uint8_t> pixels_;
-    mutable int width_ = 0, height_ = 0;
-    mutable bool tried_ = false;
-    mutable bool failed_ = false;
-    mutable uint32_t pixelVersion_ = 0;
+    mutable bool reported_ = false;
 };
 
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 2 };

@@ -1,13 +1,13 @@
 #include "engine/ui/UIRenderer.h"
 
-#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
 #include <cstddef>
-#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/ui/Font.h"
+#include "engine/render/RenderModule.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
 
 namespace engine {
@@ -74,15 +74,10 @@ GLuint Compile(GLenum kind, const char* source) {
     return shader;
 }
 
-uint64_t KeyOf(const Sprite* sprite) {
-    ObjectHandle h = sprite->Handle();
-    return static_cast<uint64_t>(h.index) << 32 | h.generation;
-}
-
 }  // namespace
 
 struct UIRenderer::State {
-    void* context = nullptr;  // the GL context the objects below belong to
+    uint32_t generation = 0;  // of the GL context the objects below belong to
     bool failed = false;
     GLuint program = 0, vao = 0, vbo = 0, ibo = 0;
     GLint screenLocation = -1;
@@ -90,11 +85,6 @@ struct UIRenderer::State {
     uint32_t atlasVersion = 0;
     int atlasHeight = 0;
     GLuint white = 0;
-    struct SpriteTexture {
-        GLuint texture;
-        uint32_t version;
-    };
-    std::unordered_map<uint64_t, SpriteTexture> sprites;
 
     bool Create();
     void UploadAtlas();
@@ -165,22 +155,8 @@ void UIRenderer::State::UploadAtlas() {
 }
 
 GLuint UIRenderer::State::SpriteTextureFor(const Sprite* sprite) {
-    if (!sprite || !sprite->EnsureLoaded()) return white;
-    auto [it, inserted] = sprites.try_emplace(KeyOf(sprite), SpriteTexture{0, 0});
-    SpriteTexture& entry = it->second;
-    if (inserted) glGenTextures(1, &entry.texture);
-    if (entry.version != sprite->pixelVersion()) {
-        glBindTexture(GL_TEXTURE_2D, entry.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->width(), sprite->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     sprite->pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        entry.version = sprite->pixelVersion();
-    }
-    return entry.texture;
+    if (!sprite || !sprite->Usable()) return white;
+    return sprite->texture->GetNativeHandle();
 }
 
 UIRenderer::UIRenderer() : state_(std::make_unique<State>()) {}
@@ -188,18 +164,24 @@ UIRenderer::~UIRenderer() = default;  // GL objects die with their context
 
 int UIRenderer::Draw(const UIMesh& mesh, const Vector2& screenSize) {
     if (mesh.batches.empty()) return 0;
-    void* context = eglGetCurrentContext();
-    if (context == EGL_NO_CONTEXT) return 0;
+    if (!RenderDevice::HasContext()) return 0;
     State& s = *state_;
-    if (s.context != context) {
+    uint32_t generation = RenderDevice::Generation();
+    if (s.generation != generation) {
         bool ok = s.Create();
-        s.context = context;
+        s.generation = generation;
         s.failed = !ok;
     }
     if (s.failed) return 0;
 
     GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND);
     GLboolean stencil = glIsEnabled(GL_STENCIL_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint viewport[4], blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
@@ -239,6 +221,8 @@ int UIRenderer::Draw(const UIMesh& mesh, const Vector2& screenSize) {
     restore(GL_BLEND, blend);
     restore(GL_STENCIL_TEST, stencil);
     restore(GL_SCISSOR_TEST, scissor);
+    glBlendFuncSeparate(blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return drawCalls;
 }
 
