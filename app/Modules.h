@@ -9,7 +9,9 @@ namespace app {
 bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options);
 // One frame of the interactive loop, paced to the target frame rate.
 void RunFrame(engine::Engine& engine);
-// After the loop: the screenshot, if one was asked for. False when it could not be written.
+// Asks for the next frame to be saved as the --screenshot file, if one was asked for.
+void RequestScreenshot(engine::Engine& engine, const engine::LaunchOptions& options);
+// After the loop: false when a screenshot was asked for and could not be written.
 bool Finish(engine::Engine& engine, const engine::LaunchOptions& options);
 
 }  // namespace app

@@ -117,9 +117,13 @@ int main(int argc, char** argv) {
 
     engine.Start(0);
     if (options.frames >= 0) {
-        engine.RunFrames(options.frames);
+        engine.RunFrames(options.frames - 1);
+        app::RequestScreenshot(engine, options);
+        if (options.frames > 0) engine.Frame();
     } else {
         while (!engine.QuitRequested()) app::RunFrame(engine);
+        app::RequestScreenshot(engine, options);
+        engine.Frame();
     }
     engine.SendApplicationQuit();
     return app::Finish(engine, options) ? 0 : 1;
