@@ -82,8 +82,11 @@ public:
     Event<> OnBannerAdLoaded;
     Event<const AdError&> OnBannerAdLoadFailed;
 
-    // For backends: the load of this banner completed.
+    // For backends, from any thread: the load of this banner completed (queued for the main thread;
+    // dropped when the banner is gone by then).
     void CompleteLoad(std::optional<AdError> error);
+    // The live banner with this id, or null (main thread).
+    static BannerView* Find(uint64_t id);
 
 private:
     uint64_t id_;
@@ -116,11 +119,15 @@ public:
     Event<> OnAdFullScreenContentClosed;
     Event<const AdError&> OnAdFullScreenContentFailed;
 
-    // For backends, on the main thread. Closing or failing ends the show; later notifications are dropped.
+    // For backends, from any thread: each is queued for the main thread. Closing or failing ends the show;
+    // later opened/closed/failed notifications of that show are dropped.
     void NotifyOpened();
     void NotifyClosed();
     void NotifyFailedToShow(const AdError& error);
     virtual void NotifyReward(const AdReward&) {}
+
+    // For backends: a new loaded ad of the format.
+    static std::shared_ptr<FullScreenAd> Create(AdFormat format, const std::string& adUnitId);
 
 protected:
     FullScreenAd(AdFormat format, std::string adUnitId);
@@ -147,6 +154,8 @@ public:
 
 class RewardedAd final : public FullScreenAd {
 public:
+    // Whether the reward callback of the current show has been called.
+    bool RewardPaid() const { return rewardPaid_; }
     using LoadCallback = std::function<void(std::shared_ptr<RewardedAd>, std::optional<AdError>)>;
     static void Load(const std::string& adUnitId, const AdRequest& request, LoadCallback callback);
     // onReward comes when the user has earned the reward, before or after the closed notification.
@@ -157,6 +166,7 @@ public:
 
 private:
     std::function<void(const AdReward&)> onReward_;
+    bool rewardPaid_ = false;
 };
 
 struct AdsInitializationStatus {
@@ -275,7 +285,6 @@ public:
 
 private:
     std::function<void(const AdsInitializationStatus&)> initDone_;
-    std::vector<BannerView*> liveBanners_;
     BannerRecord* Record(uint64_t id);
 };
 
