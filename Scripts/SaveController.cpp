@@ -1,0 +1,215 @@
+#include "SaveController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "GameSetting.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Preferences.h"
+
+namespace Velmor::Quenderholt {
+
+ENGINE_REGISTER_COMPONENT(SaveController);
+
+engine::Ref<SaveController> SaveController::instance_;
+std::string SaveController::prefix_;
+bool SaveController::isDirty_ = false;
+float SaveController::autoSaveTimer_ = 0.0f;
+bool SaveController::isStaticInitialized_ = false;
+
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+bool ParseInt(std::string_view piece, int& out) {
+    while (!piece.empty() && IsSpace(piece.front())) piece.remove_prefix(1);
+    while (!piece.empty() && IsSpace(piece.back())) piece.remove_suffix(1);
+    // from_chars takes a leading '-' but not a '+'.
+    if (!piece.empty() && piece.front() == '+') {
+        piece.remove_prefix(1);
+        if (!piece.empty() && (piece.front() == '-' || piece.front() == '+')) return false;
+    }
+    if (piece.empty()) return false;
+    const char* end = piece.data() + piece.size();
+    auto [ptr, ec] = std::from_chars(piece.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::vector<int> ParseUnlockedSkins(std::string_view text) {
+    std::vector<int> skins;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                                    : comma - start);
+        int value = 0;
+        if (ParseInt(piece, value) && std::find(skins.begin(), skins.end(), value) == skins.end()) {
+            skins.push_back(value);
+        }
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return skins;
+}
+
+// --- static state ---------------------------------------------------------------------------------
+
+std::string SaveController::Key(std::string_view name) {
+    if (!isStaticInitialized_) {
+        SaveController* copy = instance_.Get();
+        InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
+    }
+    return prefix_ + std::string(name);
+}
+
+void SaveController::InitializeSaveSystem(GameSetting* settingsRef) {
+    if (isStaticInitialized_) return;
+    if (!settingsRef) settingsRef = engine::AssetDatabase::FindFirst<GameSetting>();
+    if (settingsRef) {
+        prefix_ = settingsRef->webGLPrefix;
+        if (settingsRef->cleanSaveStart) {
+            engine::Log::Warning("[SaveController] Clean Save Start is enabled! Wiping saved progression...");
+            ClearOwnSaveKeys();
+            engine::Preferences::Save();
+        }
+    } else {
+        engine::Log::Warning(
+            "[SaveController] GameSetting asset not found in memory! Assign it to the SaveController in the "
+            "editor. Save keys carry no prefix.");
+    }
+    isStaticInitialized_ = true;
+}
+
+void SaveController::ClearOwnSaveKeys() {
+    for (std::string_view name : SaveKeyNames) engine::Preferences::DeleteKey(prefix_ + std::string(name));
+}
+
+bool SaveController::IsBatching() {
+    SaveController* copy = instance_.Get();
+    return copy && copy->gameSettings && copy->gameSettings->autoSaveDelay > 0.0f;
+}
+
+void SaveController::ResetStaticStateForTests() {
+    instance_ = nullptr;
+    prefix_.clear();
+    isDirty_ = false;
+    autoSaveTimer_ = 0.0f;
+    isStaticInitialized_ = false;
+}
+
+// --- typed operations -----------------------------------------------------------------------------
+
+void SaveController::SetInt(std::string_view name, int value) {
+    engine::Preferences::SetInt(Key(name), value);
+    RequestSave();
+}
+
+bool SaveController::SoundEnabled() { return engine::Preferences::GetInt(Key("SoundEnabled"), 1) == 1; }
+void SaveController::SetSoundEnabled(bool enabled) { SetInt("SoundEnabled", enabled ? 1 : 0); }
+
+bool SaveController::HapticsEnabled() { return engine::Preferences::GetInt(Key("HapticsEnabled"), 1) == 1; }
+void SaveController::SetHapticsEnabled(bool enabled) { SetInt("HapticsEnabled", enabled ? 1 : 0); }
+
+int SaveController::CurrentSavedLevel() { return engine::Preferences::GetInt(Key("CurrentSavedLevel"), 0); }
+void SaveController::SetCurrentSavedLevel(int level) { SetInt("CurrentSavedLevel", level); }
+
+int SaveController::UnlockedLevel() { return engine::Preferences::GetInt(Key("UnlockedLevel"), 0); }
+void SaveController::SetUnlockedLevel(int level) { SetInt("UnlockedLevel", level); }
+
+int SaveController::DisplayLevelNumber() { return engine::Preferences::GetInt(Key("DisplayLevelNumber"), 1); }
+void SaveController::SetDisplayLevelNumber(int number) { SetInt("DisplayLevelNumber", number); }
+
+int SaveController::PlayerCoins(int defaultCoins) {
+    return engine::Preferences::GetInt(Key("PlayerCoins"), defaultCoins);
+}
+void SaveController::SetPlayerCoins(int amount) { SetInt("PlayerCoins", amount); }
+
+int SaveController::SelectedSkin() { return engine::Preferences::GetInt(Key("SelectedSkin"), 0); }
+void SaveController::SetSelectedSkin(int skin) { SetInt("SelectedSkin", skin); }
+
+std::vector<int> SaveController::GetUnlockedSkins() {
+    return ParseUnlockedSkins(engine::Preferences::GetString(Key("UnlockedSkins"), "0"));
+}
+
+void SaveController::SetUnlockedSkins(const std::vector<int>& skins) {
+    std::string text;
+    for (size_t i = 0; i < skins.size(); ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(skins[i]);
+    }
+    engine::Preferences::SetString(Key("UnlockedSkins"), text);
+    RequestSave();
+}
+
+// --- flushing -------------------------------------------------------------------------------------
+
+void SaveController::RequestSave() {
+    if (IsBatching()) {
+        // The timer keeps running: a run of changes goes to disk together.
+        isDirty_ = true;
+        return;
+    }
+    SaveToDisk();
+}
+
+void SaveController::SaveToDisk() {
+    engine::Preferences::Save();
+    isDirty_ = false;
+    autoSaveTimer_ = 0.0f;
+}
+
+void SaveController::DeleteSaveFile() {
+    if (!isStaticInitialized_) {
+        SaveController* copy = instance_.Get();
+        InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
+    }
+    ClearOwnSaveKeys();
+    SaveToDisk();
+}
+
+// --- the scene copy -------------------------------------------------------------------------------
+
+void SaveController::Fields(engine::FieldVisitor& v) { v("gameSettings", gameSettings); }
+
+void SaveController::Awake() {
+    if (instance_ && instance_.Get() != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    instance_ = this;
+    engine::DontDestroyOnLoad(gameObject());
+    InitializeSaveSystem(gameSettings);
+}
+
+void SaveController::Update() {
+    if (instance_.Get() != this) return;
+    if (!isDirty_ || !gameSettings || gameSettings->autoSaveDelay <= 0.0f) return;
+    autoSaveTimer_ += engine::Time::unscaledDeltaTime();
+    if (autoSaveTimer_ >= gameSettings->autoSaveDelay) SaveToDisk();
+}
+
+// A pending change must not wait for a timer that may never run again: the app can be killed while in
+// the background, and a quit ends the frames.
+void SaveController::FlushPending() {
+    if (instance_.Get() == this && isDirty_) SaveToDisk();
+}
+
+void SaveController::OnApplicationPause(bool paused) {
+    if (paused) FlushPending();
+}
+
+void SaveController::OnApplicationQuit() { FlushPending(); }
+
+void SaveController::OnDestroy() {
+    // Without the copy, later changes flush at once; the ones still pending go now.
+    FlushPending();
+}
+
+}  // namespace Velmor::Quenderholt

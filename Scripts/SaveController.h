@@ -1,0 +1,85 @@
+#pragma once
+// The save store: the player's progress and switches under prefixed preference keys. The whole interface
+// is static and works without any scene object; a scene copy (optional) persists across scene loads and
+// batches the flushes to disk when its settings ask for it.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace Velmor::Quenderholt {
+
+class GameSetting;
+
+class SaveController : public engine::Component {
+public:
+    // Set on a scene copy in its template or scene file.
+    GameSetting* gameSettings = nullptr;
+
+    static constexpr std::array<std::string_view, 8> SaveKeyNames = {
+        "SoundEnabled", "HapticsEnabled", "CurrentSavedLevel", "UnlockedLevel",
+        "DisplayLevelNumber", "PlayerCoins", "SelectedSkin", "UnlockedSkins"};
+
+    static SaveController* Instance() { return instance_.Get(); }
+
+    static bool SoundEnabled();
+    static void SetSoundEnabled(bool enabled);
+    static bool HapticsEnabled();
+    static void SetHapticsEnabled(bool enabled);
+    static int CurrentSavedLevel();
+    static void SetCurrentSavedLevel(int level);
+    static int UnlockedLevel();
+    static void SetUnlockedLevel(int level);
+    static int DisplayLevelNumber();
+    static void SetDisplayLevelNumber(int number);
+    static int PlayerCoins(int defaultCoins);
+    static void SetPlayerCoins(int amount);
+    static int SelectedSkin();
+    static void SetSelectedSkin(int skin);
+    // The distinct valid integers of the stored list, in order of first appearance.
+    static std::vector<int> GetUnlockedSkins();
+    static void SetUnlockedSkins(const std::vector<int>& skins);
+
+    // Flushes now, or marks the change pending when a scene copy batches.
+    static void RequestSave();
+    static void SaveToDisk();
+    static void DeleteSaveFile();
+
+    // Read-only views of the static state.
+    static const std::string& Prefix() { return prefix_; }
+    static bool IsDirty() { return isDirty_; }
+    static float AutoSaveTimer() { return autoSaveTimer_; }
+    static bool IsStaticInitialized() { return isStaticInitialized_; }
+    // Back to the state of a fresh run (tests run many "runs" in one process).
+    static void ResetStaticStateForTests();
+
+    void Fields(engine::FieldVisitor& v) override;
+    void Awake() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+private:
+    static std::string Key(std::string_view name);
+    static void InitializeSaveSystem(GameSetting* settingsRef);
+    static void ClearOwnSaveKeys();
+    static bool IsBatching();
+    static void SetInt(std::string_view name, int value);
+    void FlushPending();
+
+    static engine::Ref<SaveController> instance_;
+    static std::string prefix_;
+    static bool isDirty_;
+    static float autoSaveTimer_;
+    static bool isStaticInitialized_;
+};
+
+// Parses the stored unlocked-skins text: pieces split at ",", each a decimal int with optional white space
+// around it and a leading sign; pieces that do not parse and repeats are skipped.
+std::vector<int> ParseUnlockedSkins(std::string_view text);
+
+}  // namespace Velmor::Quenderholt

@@ -1,0 +1,357 @@
+// The save store: keys and defaults, the prefix and the clean start, the unlocked-skins text, and when
+// changes reach the disk (at once, batched by a scene copy, flushed when the app pauses or quits).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ServicesFixture.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/platform/Preferences.h"
+
+namespace Velmor::Quenderholt::testing {
+namespace {
+
+using engine::Preferences;
+
+class SaveControllerTest : public ServicesFixture {
+protected:
+    // A scene copy of the store referencing `settings` (may be null).
+    SaveController* AddSceneCopy(GameSetting* settings, const std::string& name = "SaveController") {
+        auto* go = engine::GameObject::Create(name);
+        go->SetActive(false);
+        auto* copy = go->AddComponent<SaveController>();
+        copy->gameSettings = settings;
+        go->SetActive(true);
+        return copy;
+    }
+};
+
+TEST_F(SaveControllerTest, FreshInstallReadsTheDefaults) {
+    LoadSettings("");
+    struct Case {
+        const char* what;
+        int got;
+        int expected;
+    };
+    const Case cases[] = {
+        {"SoundEnabled", SaveController::SoundEnabled(), 1},
+        {"HapticsEnabled", SaveController::HapticsEnabled(), 1},
+        {"CurrentSavedLevel", SaveController::CurrentSavedLevel(), 0},
+        {"UnlockedLevel", SaveController::UnlockedLevel(), 0},
+        {"DisplayLevelNumber", SaveController::DisplayLevelNumber(), 1},
+        {"SelectedSkin", SaveController::SelectedSkin(), 0},
+        {"PlayerCoins(500)", SaveController::PlayerCoins(500), 500},
+        {"PlayerCoins(0)", SaveController::PlayerCoins(0), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), std::vector<int>{0});
+    // Reading creates nothing.
+    for (auto name : SaveController::SaveKeyNames) EXPECT_FALSE(Preferences::HasKey("Quenderholt_" + std::string(name)));
+}
+
+TEST_F(SaveControllerTest, EachSetterWritesItsPrefixedKeyAndFlushes) {
+    LoadSettings("");
+    struct Case {
+        const char* key;
+        std::function<void()> set;
+        std::function<int()> get;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"SoundEnabled", [] { SaveController::SetSoundEnabled(false); }, [] { return int(SaveController::SoundEnabled()); }, 0},
+        {"HapticsEnabled", [] { SaveController::SetHapticsEnabled(false); }, [] { return int(SaveController::HapticsEnabled()); }, 0},
+        {"CurrentSavedLevel", [] { SaveController::SetCurrentSavedLevel(7); }, [] { return SaveController::CurrentSavedLevel(); }, 7},
+        {"UnlockedLevel", [] { SaveController::SetUnlockedLevel(9); }, [] { return SaveController::UnlockedLevel(); }, 9},
+        {"DisplayLevelNumber", [] { SaveController::SetDisplayLevelNumber(12); }, [] { return SaveController::DisplayLevelNumber(); }, 12},
+        {"PlayerCoins", [] { SaveController::SetPlayerCoins(1250); }, [] { return SaveController::PlayerCoins(500); }, 1250},
+        {"SelectedSkin", [] { SaveController::SetSelectedSkin(4); }, [] { return SaveController::SelectedSkin(); }, 4},
+    };
+    for (const Case& c : cases) {
+        int savesBefore = disk_->saveCount;
+        c.set();
+        EXPECT_EQ(c.get(), c.expected) << c.key;
+        EXPECT_EQ(disk_->saveCount, savesBefore + 1) << c.key;
+        auto* stored = OnDisk(std::string("Quenderholt_") + c.key);
+        ASSERT_NE(stored, nullptr) << c.key;
+        EXPECT_EQ(std::get<int>(*stored), c.expected) << c.key;
+    }
+    SaveController::SetUnlockedSkins({0, 3, 7});
+    ASSERT_NE(OnDisk("Quenderholt_UnlockedSkins"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*OnDisk("Quenderholt_UnlockedSkins")), "0,3,7");
+    EXPECT_FALSE(SaveController::IsDirty());
+}
+
+TEST_F(SaveControllerTest, SwitchesAreOnOnlyForAStoredOne) {
+    struct Case {
+        int stored;
+        bool on;
+    };
+    for (Case c : {Case{1, true}, Case{0, false}, Case{2, false}, Case{-1, false}}) {
+        Preferences::SetInt("SoundEnabled", c.stored);
+        Preferences::SetInt("HapticsEnabled", c.stored);
+        EXPECT_EQ(SaveController::SoundEnabled(), c.on) << c.stored;
+        EXPECT_EQ(SaveController::HapticsEnabled(), c.on) << c.stored;
+    }
+}
+
+TEST(UnlockedSkinsText, ParsesValidDistinctIntegersInOrder) {
+    struct Case {
+        const char* text;
+        std::vector<int> skins;
+    };
+    const Case cases[] = {
+        {"0,2,x,2, 5,,-1", {0, 2, 5, -1}},
+        {"", {}},
+        {"0", {0}},
+        {",,,", {}},
+        {" 3 ,\t4\n, +6", {3, 4, 6}},
+        {"7,7,7", {7}},
+        {"1.5,2e3,0x10,4", {4}},
+        {"+-1,--2,3-", {}},
+        {"99999999999,2147483647,-2147483648", {2147483647, -2147483648}},
+        {"5 5,6", {6}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseUnlockedSkins(c.text), c.skins) << '"' << c.text << '"';
+}
+
+TEST_F(SaveControllerTest, UnlockedSkinsRoundTripAndEmptyText) {
+    LoadSettings("");
+    SaveController::SetUnlockedSkins({0, 3, 7});
+    EXPECT_EQ(Preferences::GetString("Quenderholt_UnlockedSkins"), "0,3,7");
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 3, 7}));
+    SaveController::SetUnlockedSkins({});
+    EXPECT_EQ(Preferences::GetString("Quenderholt_UnlockedSkins", "?"), "");
+    EXPECT_TRUE(SaveController::GetUnlockedSkins().empty());
+}
+
+TEST_F(SaveControllerTest, PrefixComesFromTheFirstSettingsAssetOnce) {
+    LoadSettings(R"("webGLPrefix": "First_")", "Game Settings", "data/a.json");
+    LoadSettings(R"("webGLPrefix": "Second_")", "Other", "data/b.json");
+    SaveController::SetPlayerCoins(10);
+    EXPECT_EQ(Preferences::GetInt("First_PlayerCoins", -1), 10);
+    EXPECT_EQ(SaveController::Prefix(), "First_");
+    EXPECT_FALSE(Log().Contains("[SaveController]"));
+}
+
+TEST_F(SaveControllerTest, EmptyPrefixGivesBareKeys) {
+    LoadSettings(R"("webGLPrefix": "")");
+    SaveController::SetCurrentSavedLevel(3);
+    EXPECT_EQ(Preferences::GetInt("CurrentSavedLevel", -1), 3);
+    EXPECT_FALSE(Log().Contains("[SaveController]"));
+}
+
+TEST_F(SaveControllerTest, WithoutSettingsKeysAreBareForTheWholeRun) {
+    SaveController::SetSelectedSkin(2);
+    EXPECT_EQ(Preferences::GetInt("SelectedSkin", -1), 2);
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(Log().Contains("[SaveController]"));
+    // No second attempt: an asset loaded later changes nothing.
+    LoadSettings(R"("webGLPrefix": "Late_")");
+    SaveController::SetSelectedSkin(3);
+    EXPECT_EQ(Preferences::GetInt("SelectedSkin", -1), 3);
+    EXPECT_FALSE(Preferences::HasKey("Late_SelectedSkin"));
+    EXPECT_EQ(Log().Count(engine::LogLevel::Warning), 1);
+}
+
+TEST_F(SaveControllerTest, CleanStartWipesOnlyTheGamesKeysAndFlushes) {
+    for (auto name : SaveController::SaveKeyNames) {
+        Preferences::SetInt("Quenderholt_" + std::string(name), 42);
+        Preferences::SetInt("Other_" + std::string(name), 42);
+    }
+    Preferences::SetInt("Quenderholt_Unrelated", 42);
+    Preferences::Save();
+    int saves = disk_->saveCount;
+
+    LoadSettings(R"("cleanSaveStart": true)");
+    EXPECT_EQ(SaveController::PlayerCoins(500), 500);
+    EXPECT_TRUE(Log().Contains("[SaveController] Clean Save Start is enabled! Wiping saved progression..."));
+    EXPECT_EQ(disk_->saveCount, saves + 1);
+    for (auto name : SaveController::SaveKeyNames) {
+        EXPECT_EQ(OnDisk("Quenderholt_" + std::string(name)), nullptr) << name;
+        EXPECT_NE(OnDisk("Other_" + std::string(name)), nullptr) << name;
+    }
+    EXPECT_NE(OnDisk("Quenderholt_Unrelated"), nullptr);
+    EXPECT_EQ(SaveController::DisplayLevelNumber(), 1);
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), std::vector<int>{0});
+
+    // Once per run: values written after the start stay.
+    SaveController::SetPlayerCoins(77);
+    EXPECT_EQ(SaveController::PlayerCoins(500), 77);
+    EXPECT_EQ(Log().CountContaining("Clean Save Start"), 1);
+}
+
+TEST_F(SaveControllerTest, DeleteSaveFileRemovesTheEightKeys) {
+    LoadSettings("");
+    SaveController::SetPlayerCoins(5);
+    SaveController::SetUnlockedSkins({0, 1});
+    Preferences::SetInt("Quenderholt_Unrelated", 1);
+    SaveController::DeleteSaveFile();
+    EXPECT_EQ(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+    EXPECT_EQ(OnDisk("Quenderholt_UnlockedSkins"), nullptr);
+    EXPECT_NE(OnDisk("Quenderholt_Unrelated"), nullptr);
+}
+
+// --- flushing -------------------------------------------------------------------------------------
+
+TEST_F(SaveControllerTest, ACopyWithoutSettingsFlushesEveryChangeEvenIfTheAssetHasADelay) {
+    LoadSettings(R"("autoSaveDelay": 2)");
+    AddSceneCopy(nullptr);
+    SaveController::SetPlayerCoins(3);
+    EXPECT_FALSE(SaveController::IsDirty());
+    ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+}
+
+TEST_F(SaveControllerTest, ACopyWithAZeroDelayFlushesEveryChange) {
+    AddSceneCopy(LoadSettings(R"("autoSaveDelay": 0)"));
+    SaveController::SetPlayerCoins(3);
+    EXPECT_FALSE(SaveController::IsDirty());
+    ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+}
+
+TEST_F(SaveControllerTest, BatchingFlushesAWindowOfChangesTogether) {
+    AddSceneCopy(LoadSettings(R"("autoSaveDelay": 2)"));
+    Frames(1);
+    int saves = disk_->saveCount;
+
+    // Changes at 0, 0.5 and 1.9 s of real time.
+    SaveController::SetPlayerCoins(1);
+    EXPECT_EQ(Preferences::GetInt("Quenderholt_PlayerCoins"), 1);  // readable at once
+    EXPECT_TRUE(SaveController::IsDirty());
+    RunFor(0.5);
+    SaveController::SetPlayerCoins(2);
+    RunFor(1.4);
+    SaveController::SetSelectedSkin(5);
+    EXPECT_EQ(disk_->saveCount, saves);
+    EXPECT_EQ(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+
+    RunFor(0.05);  // 1.95 s
+    EXPECT_EQ(disk_->saveCount, saves);
+    RunFor(0.1);  // 2.05 s
+    EXPECT_EQ(disk_->saveCount, saves + 1);
+    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 2);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_SelectedSkin")), 5);
+
+    // A change at 2.1 s opens a new window of 2 s.
+    RunFor(0.05);
+    SaveController::SetPlayerCoins(3);
+    RunFor(1.9);
+    EXPECT_EQ(disk_->saveCount, saves + 1);
+    RunFor(0.15);
+    EXPECT_EQ(disk_->saveCount, saves + 2);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 3);
+}
+
+TEST_F(SaveControllerTest, BatchingRunsOnRealTimeWhileTheGameIsFrozen) {
+    AddSceneCopy(LoadSettings(R"("autoSaveDelay": 1)"));
+    engine::Time::setTimeScale(0.0f);
+    SaveController::SetPlayerCoins(9);
+    RunFor(1.1);
+    engine::Time::setTimeScale(1.0f);
+    EXPECT_FALSE(SaveController::IsDirty());
+    ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+}
+
+TEST_F(SaveControllerTest, PendingChangesAreFlushedWhenTheAppPausesQuitsOrLosesTheCopy) {
+    struct Case {
+        const char* when;
+        std::function<void(testing_support::EngineFixture&, SaveController*)> act;
+    };
+    const std::vector<Case> cases = {
+        {"paused", [](auto&, SaveController*) { engine::Engine::Current()->SendApplicationPause(true); }},
+        {"quit", [](auto&, SaveController*) { engine::Engine::Current()->SendApplicationQuit(); }},
+        {"copy destroyed", [](auto&, SaveController* copy) { engine::DestroyImmediate(copy->gameObject()); }},
+    };
+    GameSetting* settings = LoadSettings(R"("autoSaveDelay": 30)");
+    int coins = 100;
+    for (const Case& c : cases) {
+        SaveController::ResetStaticStateForTests();
+        SaveController* copy = AddSceneCopy(settings, c.when);
+        engine::Ref<engine::GameObject> object = copy->gameObject();
+        Frames(1);
+        SaveController::SetPlayerCoins(++coins);
+        ASSERT_TRUE(SaveController::IsDirty()) << c.when;
+        c.act(*this, copy);
+        EXPECT_FALSE(SaveController::IsDirty()) << c.when;
+        ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr) << c.when;
+        EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), coins) << c.when;
+        if (object) engine::DestroyImmediate(object.Get());
+    }
+    // Resuming from the background does not flush what is not pending.
+    SaveController::ResetStaticStateForTests();
+    AddSceneCopy(settings, "resume");
+    int saves = disk_->saveCount;
+    engine::Engine::Current()->SendApplicationPause(false);
+    engine::Engine::Current()->SendApplicationPause(true);
+    EXPECT_EQ(disk_->saveCount, saves);
+}
+
+TEST_F(SaveControllerTest, ASecondCopyDestroysItselfAndTheFirstPersists) {
+    GameSetting* settings = LoadSettings(R"("autoSaveDelay": 1)");
+    SaveController* first = AddSceneCopy(settings, "First");
+    SaveController* second = AddSceneCopy(nullptr, "Second");
+    engine::Ref<engine::GameObject> secondObject = second->gameObject();
+    EXPECT_EQ(SaveController::Instance(), first);
+    EXPECT_EQ(first->gameObject()->GetScene(), &Engine().PersistentScene());
+    Frames(1);
+    EXPECT_FALSE(secondObject);
+    EXPECT_EQ(SaveController::Instance(), first);
+}
+
+TEST_F(SaveControllerTest, TheCopysSettingsDecideThePrefixWhenItComesFirst) {
+    LoadSettings(R"("webGLPrefix": "Loaded_")", "Game Settings", "data/a.json");
+    GameSetting* own = LoadSettings(R"("webGLPrefix": "Own_")", "Own", "data/b.json");
+    AddSceneCopy(own);
+    SaveController::SetPlayerCoins(1);
+    EXPECT_EQ(Preferences::GetInt("Own_PlayerCoins", -1), 1);
+}
+
+// --- across runs ----------------------------------------------------------------------------------
+
+TEST(SaveControllerRuns, AValueSavedInOneRunIsReadInTheNext) {
+    TempFolder folder;
+    const auto file = folder.Path() / "preferences.db";
+    engine::LogCapture log;
+    auto run = [&](const std::function<void()>& body) {
+        engine::AssetDatabase::Clear();
+        SaveController::ResetStaticStateForTests();
+        Preferences::SetBackend(engine::SqlitePreferences::Open(file));
+        {
+            engine::EngineOptions options;
+            options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
+            options.fixedFrameTime = 1.0 / 60.0;
+            engine::Engine engine(std::move(options));
+            ASSERT_EQ(engine::AssetDatabase::LoadJson(R"({ "type": "GameSetting", "name": "Game Settings",
+                                                           "autoSaveDelay": 5 })",
+                                                      "data/GameSettings.json"),
+                      0);
+            auto* go = engine::GameObject::Create("SaveController");
+            go->AddComponent<SaveController>()->gameSettings = engine::AssetDatabase::FindFirst<GameSetting>();
+            body();
+            engine.RunFrames(2);
+            engine.SendApplicationQuit();
+        }
+        // Closing without a save, as a kill after the quit notification would.
+        Preferences::ReleaseBackend();
+        SaveController::ResetStaticStateForTests();
+        engine::AssetDatabase::Clear();
+    };
+    run([] {
+        EXPECT_EQ(SaveController::PlayerCoins(1000), 1000);
+        SaveController::SetPlayerCoins(1340);
+        SaveController::SetUnlockedSkins({0, 4});
+        SaveController::SetCurrentSavedLevel(6);
+        EXPECT_TRUE(SaveController::IsDirty());
+    });
+    run([] {
+        EXPECT_EQ(SaveController::PlayerCoins(1000), 1340);
+        EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 4}));
+        EXPECT_EQ(SaveController::CurrentSavedLevel(), 6);
+    });
+}
+
+}  // namespace
+}  // namespace Velmor::Quenderholt::testing

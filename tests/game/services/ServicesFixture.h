@@ -1,0 +1,77 @@
+#pragma once
+// A headless engine for the game's services: a fresh save store on a memory "disk" the test can inspect,
+// log lines captured, and the services' static state back to a fresh run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "GameSetting.h"
+#include "SaveController.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Preferences.h"
+#include "support/EngineFixture.h"
+
+namespace Velmor::Quenderholt::testing {
+
+class ServicesFixture : public testing_support::EngineFixture {
+protected:
+    void SetUp() override {
+        engine::AssetDatabase::Clear();
+        SaveController::ResetStaticStateForTests();
+        disk_ = std::make_shared<engine::MemoryPreferencesDisk>();
+        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk_));
+        log_ = std::make_unique<engine::LogCapture>();
+        EngineFixture::SetUp();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        log_.reset();
+        SaveController::ResetStaticStateForTests();
+        engine::Preferences::ReleaseBackend();
+    }
+
+    // Loads a GameSetting from JSON fields ("" for all defaults); fails the test on a load error.
+    GameSetting* LoadSettings(const std::string& fields, const std::string& name = "Game Settings",
+                              const std::string& path = "data/GameSettings.json") {
+        std::string json = R"({ "type": "GameSetting", "name": ")" + name + "\"";
+        if (!fields.empty()) json += ", " + fields;
+        json += " }";
+        EXPECT_EQ(engine::AssetDatabase::LoadJson(json, path), 0) << json;
+        return engine::AssetDatabase::Load<GameSetting>(name);
+    }
+
+    // The value last flushed to the "disk" under `key`, if any.
+    const engine::PreferenceValue* OnDisk(const std::string& key) const {
+        auto it = disk_->saved.find(key);
+        return it == disk_->saved.end() ? nullptr : &it->second;
+    }
+
+    engine::LogCapture& Log() { return *log_; }
+
+    std::shared_ptr<engine::MemoryPreferencesDisk> disk_;
+    std::unique_ptr<engine::LogCapture> log_;
+};
+
+// A folder under the system's temporary folder, removed with its contents at the end of the test.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() / ("qh-services-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace Velmor::Quenderholt::testing
