@@ -34,7 +34,10 @@ void UIMeshBuilder::UseSprite(const Sprite* sprite) {
     CurrentBatch().sprite = sprite;
 }
 
-void UIMeshBuilder::Flush() { open_ = false; }
+float UIMeshBuilder::LocalPixelSize() const {
+    float scale = glm::length(Vector2(matrix_[0][0], matrix_[0][1]));
+    return scale > 1e-6f ? 1.0f / scale : 1.0f;
+}
 
 void UIMeshBuilder::AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color,
                                const Vector4& shape) {

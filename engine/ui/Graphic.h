@@ -52,14 +52,14 @@ public:
 
     // The local-to-screen matrix of the graphic being written.
     void SetTransform(const Matrix4x4& localToScreen) { matrix_ = localToScreen; }
+    // The size of one screen pixel in the graphic's local units.
+    float LocalPixelSize() const;
     // Starts a new batch when this sprite's texture differs from the batch's.
     void UseSprite(const Sprite* sprite);
 
     // A convex polygon (a fan from the first point); positions local, uvs and shape per vertex.
     void AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color, const Vector4& shape);
     void AddQuad(const Rect& r, const Rect& uv, uint32_t color, const Vector4& shape);
-    // Ends the current batch (a new canvas begins).
-    void Flush();
 
 private:
     UIBatch& CurrentBatch();

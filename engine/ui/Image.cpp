@@ -180,6 +180,11 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     float radius = 0.0f;
     if (shape == ImageShape::Circle) radius = std::min(hw, hh);
     else if (shape == ImageShape::RoundedRectangle) radius = std::clamp(cornerRadius, 0.0f, std::min(hw, hh));
+    if (type != ImageType::Filled) {
+        // One pixel of margin, so the soft edge outside the shape is not cut off by the quad.
+        float m = builder.LocalPixelSize();
+        polygon = Corners({r.x - m, r.y - m, r.width + 2 * m, r.height + 2 * m});
+    }
     Vector2 c = r.center();
     for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
     builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,

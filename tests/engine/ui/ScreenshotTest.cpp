@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "UITestSupport.h"
+#include "engine/render/RenderModule.h"
+
+using namespace engine;
+using namespace ui_test;
+
+namespace {
+
+// Mesa's driver keeps a few allocations until it is unloaded with the context; pinning it in memory keeps
+// them reachable, so the leak checker does not report the driver's own memory.
+[[maybe_unused]] const bool kDriverPinned = [] {
+    for (const char* lib : {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    return true;
+}();
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Draws a sample panel into an offscreen 270 x 480 window (a quarter of the reference resolution) and
+// checks its pixels.
+class ScreenshotTest : public testing_support::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Input::Reset();
+        WindowOptions options;
+        options.headless = true;
+        options.width = 270;
+        options.height = 480;
+        options.vsync = false;
+        std::string error;
+        WindowAndRenderer created = CreateWindowAndRenderer(options, error);
+        ASSERT_TRUE(created.window && created.renderer) << "no offscreen GL context: " << error;
+        Engine().AddModule(std::move(created.window));
+        renderer_ = Engine().AddModule(std::move(created.renderer));
+        renderer_->SetPresentEnabled(false);
+        ui_ = Engine().AddModule(std::make_unique<UIModule>());
+    }
+
+    Rgb Pixel(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * width_ + x) * 4;
+        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    }
+    void Capture() {
+        width_ = renderer_->FramebufferWidth();
+        pixels_ = renderer_->ReadFramebuffer();
+        ASSERT_EQ(pixels_.size(), static_cast<size_t>(width_) * renderer_->FramebufferHeight() * 4);
+    }
+
+    RenderModule* renderer_ = nullptr;
+    UIModule* ui_ = nullptr;
+    std::vector<uint8_t> pixels_;
+    int width_ = 0;
+};
+
+bool Near(Rgb c, int r, int g, int b, int tolerance = 12) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+TEST_F(ScreenshotTest, SamplePanelWithTextDrawsCrispShapesFillsAndGlyphs) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    // 800 x 600 units = 200 x 150 pixels around the screen's centre (135, 240): x 35..235, y 165..315.
+    Image* panel = MakeImage("Panel", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 600}},
+                             Color(0.1f, 0.2f, 0.8f));
+    panel->shape = ImageShape::RoundedRectangle;
+    panel->cornerRadius = 100;  // 25 pixels
+    Image* dot = MakeImage("Dot", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 150}, {200, 200}},
+                           Color(1, 0, 0));
+    dot->shape = ImageShape::Circle;  // centre (72.5, 277.5), radius 25 pixels
+    Image* track = MakeImage("Track", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -150}, {600, 80}},
+                             Color(0.5f, 0.5f, 0.5f));
+    Image* fill = MakeImage("Fill", track->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, Color(0, 1, 0));
+    fill->type = ImageType::Filled;
+    fill->fillMethod = FillMethod::Horizontal;
+    fill->fillAmount = 0.5f;  // the bar spans x 60..210 at y 192.5..212.5; green up to x 135
+    GameObject* labelObject =
+        MakeRect("Label", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {150, 150}, {400, 200}});
+    auto* label = labelObject->AddComponent<Text>();
+    label->text = "Hi";
+    label->fontSize = 160;  // 40 pixels
+    label->alignment = TextAnchor::MiddleCenter;
+    label->color = Color::White();  // box x 122.5..222.5, y 252.5..302.5
+
+    Frames(1);
+    Capture();
+    if (const char* path = std::getenv("QH_UI_SCREENSHOT")) {
+        renderer_->RequestScreenshot(path);
+        Frames(1);
+    }
+    EXPECT_LE(ui_->stats().drawCalls, 1) << "shapes and text share one draw call";
+
+    EXPECT_TRUE(Near(Pixel(10, 10), 0, 0, 0)) << "background";
+    EXPECT_TRUE(Near(Pixel(135, 240), 26, 51, 204)) << "panel";
+    EXPECT_TRUE(Near(Pixel(37, 240), 26, 51, 204)) << "panel's straight edge";
+    EXPECT_TRUE(Near(Pixel(37, 167), 0, 0, 0)) << "the rounded corner is cut away";
+    EXPECT_TRUE(Near(Pixel(72, 277), 255, 0, 0)) << "circle";
+    EXPECT_TRUE(Near(Pixel(72 + 21, 277 + 21), 26, 51, 204)) << "outside the circle, inside its square";
+    Rgb edge = Pixel(72 + 25, 277);  // on the rim: a blend of red and blue
+    EXPECT_GT(edge.r, 40);
+    EXPECT_GT(edge.b, 40);
+    EXPECT_TRUE(Near(Pixel(80, 202), 0, 255, 0)) << "filled half of the bar";
+    EXPECT_TRUE(Near(Pixel(190, 202), 128, 128, 128)) << "empty half of the bar";
+
+    int white = 0, blue = 0, total = 0;
+    for (int y = 253; y < 302; ++y) {
+        for (int x = 123; x < 222; ++x) {
+            Rgb c = Pixel(x, y);
+            white += c.r > 200 && c.g > 200 && c.b > 200;
+            blue += Near(c, 26, 51, 204);
+            ++total;
+        }
+    }
+    EXPECT_GT(white, total / 20) << "the glyphs show";
+    EXPECT_GT(blue, total / 3) << "and leave the panel between them";
+    // "H" has two stems: a row through its lower half crosses white twice.
+    int runs = 0;
+    bool inWhite = false;
+    for (int x = 123; x < 222; ++x) {
+        bool w = Pixel(x, 268).r > 200;
+        runs += w && !inWhite;
+        inWhite = w;
+    }
+    EXPECT_GE(runs, 3) << "H's two stems and the i";
+}
+
+}  // namespace
