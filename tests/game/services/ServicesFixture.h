@@ -12,6 +12,7 @@
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Preferences.h"
 #include "support/EngineFixture.h"
 
@@ -24,6 +25,9 @@ protected:
         SaveController::ResetStaticStateForTests();
         disk_ = std::make_shared<engine::MemoryPreferencesDisk>();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk_));
+        auto device = std::make_unique<engine::TestDeviceBackend>();
+        device_ = device.get();
+        engine::Device::SetBackend(std::move(device));
         log_ = std::make_unique<engine::LogCapture>();
         EngineFixture::SetUp();
     }
@@ -32,6 +36,7 @@ protected:
         log_.reset();
         SaveController::ResetStaticStateForTests();
         engine::Preferences::ReleaseBackend();
+        engine::Device::Reset();
     }
 
     // Loads a GameSetting from JSON fields ("" for all defaults); fails the test on a load error.
@@ -53,6 +58,7 @@ protected:
     engine::LogCapture& Log() { return *log_; }
 
     std::shared_ptr<engine::MemoryPreferencesDisk> disk_;
+    engine::TestDeviceBackend* device_ = nullptr;
     std::unique_ptr<engine::LogCapture> log_;
 };
 
