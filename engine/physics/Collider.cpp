@@ -18,6 +18,12 @@ Collider::~Collider() {
     if (PhysicsModule* physics = PhysicsModule::Current()) physics->Unregister(*this);
 }
 
+void Collider::SetIsTrigger(bool isTrigger) {
+    if (isTrigger_ == isTrigger) return;
+    isTrigger_ = isTrigger;
+    ShapeChanged();
+}
+
 void Collider::SetCenter(const Vector3& center) {
     center_ = center;
     ShapeChanged();

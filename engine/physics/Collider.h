@@ -23,7 +23,7 @@ public:
     virtual ShapeKind Kind() const = 0;
 
     bool IsTrigger() const { return isTrigger_; }
-    void SetIsTrigger(bool isTrigger) { isTrigger_ = isTrigger; }
+    void SetIsTrigger(bool isTrigger);
     // Centre of the shape in the object's local space.
     const Vector3& Center() const { return center_; }
     void SetCenter(const Vector3& center);

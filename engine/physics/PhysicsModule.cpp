@@ -45,13 +45,24 @@ btDbvtVolume VolumeOf(const Vector3& center, const Vector3& extents) {
     return btDbvtVolume::FromCE(btVector3(center.x, center.y, center.z), btVector3(extents.x, extents.y, extents.z));
 }
 
-// Collects the slots stored in the leaves a volume touches.
-struct LeafCollector : btDbvt::ICollide {
-    std::vector<int>* out = nullptr;
-    void Process(const btDbvtNode* leaf) override {
-        out->push_back(static_cast<int>(reinterpret_cast<intptr_t>(leaf->data)));
+// Appends the slots stored in the leaves of `tree` whose boxes touch `volume`.
+void CollectLeaves(const btDbvt& tree, const btDbvtVolume& volume, std::vector<const btDbvtNode*>& stack,
+                   std::vector<int>& out) {
+    if (!tree.m_root) return;
+    stack.clear();
+    stack.push_back(tree.m_root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, volume)) continue;
+        if (node->isinternal()) {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        } else {
+            out.push_back(static_cast<int>(reinterpret_cast<intptr_t>(node->data)));
+        }
     }
-};
+}
 
 struct ColliderRecord {
     Collider* collider = nullptr;  // null: a free slot
@@ -64,6 +75,7 @@ struct ColliderRecord {
     bool leafInDynamicTree = false;
     Shape shape;            // world shape as of the last sync (valid while leaf is set)
     Vector3 motion{0.0f};   // this step's swept translation (continuous bodies)
+    bool changed = false;   // moved, reshaped or re-filtered since contacts were last found
     bool warnedShape = false;
     bool warnedPose = false;
 };
@@ -94,8 +106,12 @@ struct PhysicsModule::World {
     std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
     std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
     double lastStepTime = 0.0;
+    int staticChanges = 0;  // leaves inserted or moved since the static tree was last rebuilt
+    std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
     // scratch
+    std::vector<const btDbvtNode*> stack;
+    std::vector<Ref<Component>> receivers;  // callbacks never deliver from inside a delivery
     std::vector<int> candidates;
     std::vector<Contact> pairs;
 
@@ -113,10 +129,8 @@ struct PhysicsModule::World {
 
     void Query(const btDbvtVolume& volume, bool includeStatic, std::vector<int>& out) {
         out.clear();
-        LeafCollector collector;
-        collector.out = &out;
-        if (includeStatic) staticTree.collideTV(staticTree.m_root, volume, collector);
-        dynamicTree.collideTV(dynamicTree.m_root, volume, collector);
+        if (includeStatic) CollectLeaves(staticTree, volume, stack, out);
+        CollectLeaves(dynamicTree, volume, stack, out);
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
@@ -200,11 +214,13 @@ struct PhysicsModule::World {
     void UpdateCollider(int slot) {
         ColliderRecord& rec = colliders[slot];
         rec.version = rec.transform->Version();
+        MarkChanged(slot);
         std::optional<Shape> shape = ComputeShape(rec);
         if (!shape) {
             RemoveLeaf(rec);
             return;
         }
+        Vector3 previousCenter = rec.shape.center;
         rec.shape = *shape;
         btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
         bool dynamic = rec.body != nullptr;
@@ -213,12 +229,23 @@ struct PhysicsModule::World {
         if (!rec.leaf) {
             if (dynamic) volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
             rec.leaf = (dynamic ? dynamicTree : staticTree).insert(volume, data);
+            if (!dynamic) ++staticChanges;
             rec.leafInDynamicTree = dynamic;
         } else if (dynamic) {
-            dynamicTree.update(rec.leaf, volume, kDynamicMargin);
+            // Grown ahead along the last move, so a steadily moving collider stays inside its leaf for a while.
+            Vector3 moved = 2.0f * (shape->center - previousCenter);
+            dynamicTree.update(rec.leaf, volume, btVector3(moved.x, moved.y, moved.z), kDynamicMargin);
         } else {
             staticTree.update(rec.leaf, volume);
+            ++staticChanges;
         }
+    }
+
+    void MarkChanged(int slot) {
+        ColliderRecord& rec = colliders[slot];
+        if (rec.changed) return;
+        rec.changed = true;
+        changedSlots.push_back(slot);
     }
 
     void SyncBodies() {
@@ -248,6 +275,16 @@ struct PhysicsModule::World {
             }
             UpdateCollider(slot);
         }
+    }
+
+    // Inserting leaf by leaf builds lopsided trees. The static tree is rebuilt whole once many of its leaves are
+    // new (a level being built); the dynamic one gets a few rotations per step, as Bullet's own broadphase does.
+    void OptimizeTrees() {
+        if (staticChanges > 16 && staticChanges * 8 > staticTree.m_leaves) {
+            staticTree.optimizeTopDown();
+            staticChanges = 0;
+        }
+        if (dynamicTree.m_leaves > 0) dynamicTree.optimizeIncremental(1 + dynamicTree.m_leaves / 100);
     }
 
     void SortBodies() {
@@ -320,34 +357,40 @@ struct PhysicsModule::World {
         return *t > 0.0f || geometry::Overlap(a.shape, b.shape);
     }
 
+    // Contacts between colliders that did not change since the last step stand as they were; every changed
+    // collider looks for its contacts again: one on a body in both trees, a static one among the bodies only.
     void FindContacts(std::vector<Contact>& out) {
         pairs.clear();
-        for (int slot : dynamicSlots) {
-            const ColliderRecord& rec = colliders[slot];
-            if (!rec.leaf) continue;
-            Vector3 extents = rec.shape.AabbExtents();
+        for (int slot : changedSlots) {
+            ColliderRecord& rec = colliders[slot];
+            if (!rec.collider || !rec.leaf) continue;
+            Vector3 extents = rec.shape.AabbExtents() + 0.5f * glm::abs(rec.motion);
             Vector3 center = rec.shape.center - 0.5f * rec.motion;
-            extents += 0.5f * glm::abs(rec.motion);
-            Query(VolumeOf(center, extents), true, candidates);
+            Query(VolumeOf(center, extents), rec.body != nullptr, candidates);
             for (int other : candidates) {
                 if (other == slot) continue;
                 const ColliderRecord& o = colliders[other];
-                const ColliderRecord& first = rec.serial < o.serial ? rec : o;
-                const ColliderRecord& second = rec.serial < o.serial ? o : rec;
-                int firstSlot = rec.serial < o.serial ? slot : other;
-                int secondSlot = rec.serial < o.serial ? other : slot;
-                pairs.push_back({firstSlot, secondSlot, first.serial, second.serial, first.handle, second.handle});
+                bool first = rec.serial < o.serial;
+                pairs.push_back({first ? slot : other, first ? other : slot, first ? rec.serial : o.serial,
+                                 first ? o.serial : rec.serial, first ? rec.handle : o.handle,
+                                 first ? o.handle : rec.handle});
             }
         }
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
                     pairs.end());
         out.clear();
+        for (const Contact& c : contacts) {
+            if (!colliders[c.slotA].changed && !colliders[c.slotB].changed) out.push_back(c);
+        }
         for (const Contact& p : pairs) {
             const ColliderRecord& a = colliders[p.slotA];
             const ColliderRecord& b = colliders[p.slotB];
             if (PairMayTouch(a, b) && Touching(a, b)) out.push_back(p);
         }
+        std::sort(out.begin(), out.end());
+        for (int slot : changedSlots) colliders[slot].changed = false;
+        changedSlots.clear();
     }
 
     void DropContactsOf(int slot) {
@@ -363,7 +406,7 @@ struct PhysicsModule::World {
     // collider has left the world.
     bool DeliverSide(TriggerEvent kind, int self, ObjectHandle selfHandle, int other, ObjectHandle otherHandle) {
         if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
-        std::vector<Ref<Component>> receivers;
+        receivers.clear();
         GameObject* selfObject = colliders[self].collider->gameObject();
         for (auto& c : selfObject->Components()) receivers.emplace_back(c.get());
         if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) {
@@ -498,6 +541,7 @@ void PhysicsModule::Step(float deltaTime) {
     for (Rigidbody* body : w.bodies) World::IntegrateBody(*body, deltaTime);
     w.SyncColliders();
     w.ComputeSweeps();
+    w.OptimizeTrees();
     w.UpdateContactsAndNotify();
 }
 
@@ -511,6 +555,9 @@ void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool i
     uint64_t ka = KeyOf(a.Handle()), kb = KeyOf(b.Handle());
     PairKey key = MakePair(ka, kb);
     World& w = *world_;
+    for (const Collider* c : {&a, &b}) {
+        if (const ColliderRecord* rec = w.RecordOf(*c)) w.MarkChanged(static_cast<int>(rec - w.colliders.data()));
+    }
     if (ignore) {
         if (!w.ignoredPairs.insert(key).second) return;
         w.ignoredPartners[ka].push_back(kb);
@@ -656,7 +703,8 @@ void PhysicsModule::Unregister(Collider& collider) {
 }
 
 void PhysicsModule::ShapeChanged(Collider& collider) {
-    // A new size or centre counts at once, as a newly enabled collider does; moves wait for the next sync.
+    // A new size, centre or trigger flag counts at once, as a newly enabled collider does; moves wait for the
+    // next sync.
     if (ColliderRecord* rec = world_->RecordOf(collider)) world_->UpdateCollider(static_cast<int>(rec - world_->colliders.data()));
 }
 
