@@ -106,7 +106,7 @@ struct PhysicsModule::World {
     std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
     std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
     double lastStepTime = 0.0;
-    int staticChanges = 0;  // leaves inserted or moved since the static tree was last rebuilt
+    int staticInserts = 0;  // leaves inserted since the static tree was last rebuilt
     std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
     // scratch
@@ -210,8 +210,10 @@ struct PhysicsModule::World {
         return Shape::Box(center, rotation, half);
     }
 
-    // Reads the collider's pose and shape and places it in its tree.
-    void UpdateCollider(int slot) {
+    // Reads the collider's pose and shape and places it in its tree. Colliders on bodies live in the dynamic
+    // tree; a static collider starts in the static tree and moves to the dynamic one the first time game code
+    // moves it (a wagon pulled by its transform), so the static tree holds only what rests.
+    void UpdateCollider(int slot, bool moved = false) {
         ColliderRecord& rec = colliders[slot];
         rec.version = rec.transform->Version();
         MarkChanged(slot);
@@ -223,21 +225,20 @@ struct PhysicsModule::World {
         Vector3 previousCenter = rec.shape.center;
         rec.shape = *shape;
         btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
-        bool dynamic = rec.body != nullptr;
+        bool dynamic = rec.body != nullptr || (rec.leaf && (rec.leafInDynamicTree || moved));
         if (rec.leaf && rec.leafInDynamicTree != dynamic) RemoveLeaf(rec);
         void* data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
         if (!rec.leaf) {
             if (dynamic) volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
             rec.leaf = (dynamic ? dynamicTree : staticTree).insert(volume, data);
-            if (!dynamic) ++staticChanges;
             rec.leafInDynamicTree = dynamic;
+            if (!dynamic) ++staticInserts;
         } else if (dynamic) {
             // Grown ahead along the last move, so a steadily moving collider stays inside its leaf for a while.
-            Vector3 moved = 2.0f * (shape->center - previousCenter);
-            dynamicTree.update(rec.leaf, volume, btVector3(moved.x, moved.y, moved.z), kDynamicMargin);
+            Vector3 ahead = 2.0f * (shape->center - previousCenter);
+            dynamicTree.update(rec.leaf, volume, btVector3(ahead.x, ahead.y, ahead.z), kDynamicMargin);
         } else {
             staticTree.update(rec.leaf, volume);
-            ++staticChanges;
         }
     }
 
@@ -273,16 +274,16 @@ struct PhysicsModule::World {
                 SetBody(slot, FindBody(*rec.collider));  // re-parented
                 continue;
             }
-            UpdateCollider(slot);
+            UpdateCollider(slot, true);
         }
     }
 
     // Inserting leaf by leaf builds lopsided trees. The static tree is rebuilt whole once many of its leaves are
     // new (a level being built); the dynamic one gets a few rotations per step, as Bullet's own broadphase does.
     void OptimizeTrees() {
-        if (staticChanges > 16 && staticChanges * 8 > staticTree.m_leaves) {
+        if (staticInserts > 16 && staticInserts * 8 > staticTree.m_leaves) {
             staticTree.optimizeTopDown();
-            staticChanges = 0;
+            staticInserts = 0;
         }
         if (dynamicTree.m_leaves > 0) dynamicTree.optimizeIncremental(1 + dynamicTree.m_leaves / 100);
     }

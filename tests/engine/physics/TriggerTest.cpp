@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,6 +193,36 @@ TEST_F(TriggerTest, SwitchedOffColliderSendsNoExitAndSwitchedOnAgainSendsANewEnt
     rail->gameObject()->SetActive(true);
     Frames(1);
     EXPECT_EQ(TriggerLog(), (std::vector<std::string>{"6 Rail Enter Ball", "6 Ball Enter Rail"}));
+}
+
+// A resting contact is carried from step to step; each of these changes must end it at the next step.
+TEST_F(TriggerTest, ChangesToARestingContactEndIt) {
+    struct Case {
+        const char* what;
+        std::function<void(BoxCollider& rail, Rigidbody& ball)> change;
+    };
+    const Case cases[] = {
+        {"trigger switched off", [](BoxCollider& rail, Rigidbody&) { rail.SetIsTrigger(false); }},
+        {"pair ignored", [](BoxCollider& rail, Rigidbody& ball) { Physics::IgnoreCollision(&rail, ball.GetComponent<Collider>()); }},
+        {"rail moved away", [](BoxCollider& rail, Rigidbody&) { rail.transform()->SetPosition({3, 0, 0}); }},
+        {"rail shrunk", [](BoxCollider& rail, Rigidbody&) { rail.SetCenter({0.9f, 0, 0}); rail.SetSize(Vector3(0.1f)); }},
+        {"body switched off", [](BoxCollider&, Rigidbody& ball) { ball.SetEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        BoxCollider* rail = Box("Rail", {0, 0, 0}, Vector3(1.0f));
+        SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.2f, false);
+        ball->gameObject()->AddComponent<TriggerRecorder>();
+        auto* body = ball->gameObject()->AddComponent<Rigidbody>();
+        body->SetIsKinematic(true);
+        Frames(3);
+        c.change(*rail, *body);
+        Frames(2);
+        EXPECT_EQ(TriggerLog(), (std::vector<std::string>{"0 Ball Enter Rail", "1 Ball Stay Rail", "2 Ball Stay Rail",
+                                                          "3 Ball Exit Rail"}))
+            << c.what;
+    }
 }
 
 TEST_F(TriggerTest, CollidersDestroyedDuringCallbacksNeverAppearInLaterOnes) {
