@@ -14,6 +14,7 @@ ENGINE_REGISTER_COMPONENT(Canvas);
 ENGINE_REGISTER_COMPONENT(CanvasScaler);
 ENGINE_REGISTER_COMPONENT(GraphicRaycaster);
 ENGINE_REGISTER_COMPONENT(CanvasGroup);
+ENGINE_REGISTER_COMPONENT(RectMask2D);
 
 namespace {
 std::vector<Canvas*>& ActiveCanvases() {
@@ -105,6 +106,19 @@ void CanvasGroup::Fields(FieldVisitor& v) {
     v("interactable", interactable);
     v("blocksRaycasts", blocksRaycasts);
     v("ignoreParentGroups", ignoreParentGroups);
+}
+
+Rect RectMask2D::ScreenRect() const {
+    RectTransform* rt = rectTransform();
+    if (!rt) return {};
+    Vector3 corners[4];
+    rt->GetWorldCorners(corners);
+    Vector2 lo(corners[0]), hi(corners[0]);
+    for (const Vector3& c : corners) {
+        lo = glm::min(lo, Vector2(c));
+        hi = glm::max(hi, Vector2(c));
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
 GroupState GroupStateOf(const GameObject& object) {

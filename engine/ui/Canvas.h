@@ -6,6 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {
@@ -80,6 +81,14 @@ public:
 
     Kind UIKind() const override { return Kind::CanvasGroup; }
     void Fields(FieldVisitor& v) override;
+};
+
+// Clips what is drawn below it to its rectangle (axis-aligned on screen), and touches with it.
+class RectMask2D : public UIBehaviour {
+public:
+    Kind UIKind() const override { return Kind::RectMask; }
+    // The rectangle's bounds on screen, in pixels.
+    Rect ScreenRect() const;
 };
 
 // The combined effect of the canvas groups above (and on) an object.

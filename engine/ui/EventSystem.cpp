@@ -37,7 +37,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const UIFrame& frame, const V
     for (auto canvas = frame.canvases.rbegin(); canvas != frame.canvases.rend(); ++canvas) {
         if (!canvas->receivesTouches) continue;
         for (auto item = canvas->items.rbegin(); item != canvas->items.rend(); ++item) {
-            if (!item->blocksRaycasts || !item->graphic->raycastTarget) continue;
+            if (!item->blocksRaycasts || !item->graphic->raycastTarget || !frame.InsideClip(*item, point)) continue;
             if (item->graphic->Raycast(point)) hits.push_back({item->graphic, canvas->canvas});
         }
     }
@@ -48,7 +48,7 @@ RaycastResult EventSystem::Raycast(const UIFrame& frame, const Vector2& point) c
     for (auto canvas = frame.canvases.rbegin(); canvas != frame.canvases.rend(); ++canvas) {
         if (!canvas->receivesTouches) continue;
         for (auto item = canvas->items.rbegin(); item != canvas->items.rend(); ++item) {
-            if (!item->blocksRaycasts || !item->graphic->raycastTarget) continue;
+            if (!item->blocksRaycasts || !item->graphic->raycastTarget || !frame.InsideClip(*item, point)) continue;
             if (item->graphic->Raycast(point)) return {item->graphic, canvas->canvas};
         }
     }

@@ -16,10 +16,27 @@ UIBatch& UIMeshBuilder::CurrentBatch() {
     if (!open_ || mesh_.batches.empty()) {
         UIBatch batch;
         batch.firstIndex = static_cast<uint32_t>(mesh_.indices.size());
+        batch.clipped = clipped_;
+        batch.clip = clip_;
         mesh_.batches.push_back(batch);
         open_ = true;
     }
     return mesh_.batches.back();
+}
+
+void UIMeshBuilder::SetClip(const Rect* clip) {
+    bool clipped = clip != nullptr;
+    Rect r = clip ? *clip : Rect{};
+    if (clipped == clipped_ && r == clip_) return;
+    clipped_ = clipped;
+    clip_ = r;
+    open_ = false;
+}
+
+void UIMeshBuilder::AddCamera(Camera& camera) {
+    open_ = false;
+    CurrentBatch().camera = &camera;
+    open_ = false;
 }
 
 void UIMeshBuilder::UseSprite(const Sprite* sprite) {

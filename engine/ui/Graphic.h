@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 class Sprite;
 
@@ -31,6 +32,9 @@ struct UIBatch {
     const Sprite* sprite = nullptr;  // the texture of Sprite vertices; null when the batch has none
     uint32_t firstIndex = 0;
     uint32_t indexCount = 0;
+    bool clipped = false;
+    Rect clip;                       // screen pixels, when clipped
+    Camera* camera = nullptr;        // set: this batch draws that camera's view instead of vertices
 };
 
 struct UIMesh {
@@ -56,6 +60,10 @@ public:
     float LocalPixelSize() const;
     // Starts a new batch when this sprite's texture differs from the batch's.
     void UseSprite(const Sprite* sprite);
+    // Clips what follows to a screen rectangle (null: no clipping); a change starts a new batch.
+    void SetClip(const Rect* clip);
+    // Draws a camera's view here, between what comes before and after.
+    void AddCamera(Camera& camera);
 
     // A convex polygon (a fan from the first point); positions local, uvs and shape per vertex.
     void AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color, const Vector4& shape);
@@ -66,6 +74,8 @@ private:
     UIMesh& mesh_;
     Matrix4x4 matrix_{1.0f};
     bool open_ = false;
+    bool clipped_ = false;
+    Rect clip_;
 };
 
 class Graphic : public UIBehaviour {

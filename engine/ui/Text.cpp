@@ -109,6 +109,17 @@ TextLayout LayoutText(const std::vector<uint32_t>& text, Font& font, const TextS
     return out;
 }
 
+void WriteGlyphs(UIMeshBuilder& builder, const TextLayout& layout, uint32_t color) {
+    const GlyphAtlas& atlas = GlyphAtlas::Shared();
+    float invW = 1.0f / atlas.width(), invH = 1.0f / atlas.height();
+    Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Glyph));
+    for (const TextLayout::Quad& q : layout.quads) {
+        // The atlas keeps a glyph's top row first; the quad's uv runs bottom-up.
+        Rect uv{q.atlas.x * invW, (q.atlas.y + q.atlas.height) * invH, q.atlas.width * invW, -q.atlas.height * invH};
+        builder.AddQuad(q.position, uv, color, shape);
+    }
+}
+
 void Text::Fields(FieldVisitor& v) {
     Graphic::Fields(v);
     v("text", text);
@@ -157,15 +168,7 @@ void Text::Populate(UIMeshBuilder& builder, float groupAlpha) {
     Color drawn = DrawColor(groupAlpha);
     if (drawn.a <= 0.0f || text.empty()) return;
     const TextLayout& layout = Layout();
-    const GlyphAtlas& atlas = GlyphAtlas::Shared();
-    float invW = 1.0f / atlas.width(), invH = 1.0f / atlas.height();
-    uint32_t packed = PackColor(drawn);
-    Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Glyph));
-    for (const TextLayout::Quad& q : layout.quads) {
-        // The atlas keeps a glyph's top row first; the quad's uv runs bottom-up.
-        Rect uv{q.atlas.x * invW, (q.atlas.y + q.atlas.height) * invH, q.atlas.width * invW, -q.atlas.height * invH};
-        builder.AddQuad(q.position, uv, packed, shape);
-    }
+    WriteGlyphs(builder, layout, PackColor(drawn));
 }
 
 }  // namespace engine

@@ -40,6 +40,9 @@ struct TextLayout {
 TextLayout LayoutText(const std::vector<uint32_t>& codepoints, Font& font, const TextSettings& settings,
                       const Rect& rect);
 
+// Writes the glyph quads of a layout (local space) in one colour.
+void WriteGlyphs(UIMeshBuilder& builder, const TextLayout& layout, uint32_t color);
+
 class Text : public Graphic {
 public:
     std::string text;

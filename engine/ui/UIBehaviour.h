@@ -12,7 +12,7 @@ class RectTransform;
 
 class UIBehaviour : public Component {
 public:
-    enum class Kind { Canvas, CanvasScaler, GraphicRaycaster, CanvasGroup, Graphic, Selectable };
+    enum class Kind { Canvas, CanvasScaler, GraphicRaycaster, CanvasGroup, RectMask, Graphic, Selectable };
     virtual Kind UIKind() const = 0;
     RectTransform* rectTransform() const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Input.h"
+#include "engine/ui/ImmediateGUI.h"
 #include "engine/ui/UIRenderer.h"
 
 namespace engine {
@@ -18,6 +19,7 @@ void UIModule::OnBeforeUpdate() {
 void UIModule::OnRender() {
     Collect();
     Draw();
+    GUI::Clear();
 }
 
 namespace {
@@ -26,10 +28,16 @@ Vector2 CurrentScreenSize() {
     if (w <= 0 || h <= 0) return {1080.0f, 1920.0f};
     return {static_cast<float>(w), static_cast<float>(h)};
 }
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    Vector2 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
+    return {lo.x, lo.y, std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)};
+}
 }  // namespace
 
 const UIFrame& UIModule::Collect() {
     frame_.canvases.clear();
+    frame_.clips.clear();
     frame_.screenSize = CurrentScreenSize();
     std::vector<Canvas*> nested;
     for (Canvas* canvas : Canvas::Active()) {
@@ -41,9 +49,8 @@ const UIFrame& UIModule::Collect() {
     }
     // Canvases that sort on their own, found inside others (and inside those).
     for (size_t i = 0; i < nested.size(); ++i) {
-        Canvas* canvas = nested[i];
         UIFrame::CanvasEntry entry;
-        CollectCanvas(*canvas, entry, nested);
+        CollectCanvas(*nested[i], entry, nested);
         frame_.canvases.push_back(std::move(entry));
     }
     std::stable_sort(frame_.canvases.begin(), frame_.canvases.end(), [](const auto& a, const auto& b) {
@@ -56,19 +63,34 @@ const UIFrame& UIModule::Collect() {
     return frame_;
 }
 
+int UIModule::AddClip(int outer, const Rect& rect) {
+    Rect clip = outer >= 0 ? Intersect(frame_.clips[static_cast<size_t>(outer)], rect) : rect;
+    frame_.clips.push_back(clip);
+    return static_cast<int>(frame_.clips.size()) - 1;
+}
+
 void UIModule::CollectCanvas(Canvas& canvas, UIFrame::CanvasEntry& entry, std::vector<Canvas*>& nested) {
     entry.canvas = &canvas;
     entry.receivesTouches = false;
     for (auto& c : canvas.gameObject()->Components()) {
         if (c->Enabled() && dynamic_cast<GraphicRaycaster*>(c.get())) entry.receivesTouches = true;
     }
-    GroupState above;
-    if (GameObject* parent = canvas.gameObject()->ParentObject()) above = GroupStateOf(*parent);
-    Walk(*canvas.gameObject(), above.alpha, above.blocksRaycasts, above.interactable, entry, nested, true);
+    // A nested canvas inherits the groups and masks of the tree it sits in.
+    WalkState state;
+    if (GameObject* parent = canvas.gameObject()->ParentObject()) {
+        GroupState above = GroupStateOf(*parent);
+        state = {above.alpha, above.blocksRaycasts, above.interactable, -1};
+        std::vector<RectMask2D*> masks;
+        for (GameObject* go = parent; go; go = go->ParentObject()) {
+            if (auto* mask = go->GetComponent<RectMask2D>(); mask && mask->Enabled()) masks.push_back(mask);
+        }
+        for (auto it = masks.rbegin(); it != masks.rend(); ++it) state.clip = AddClip(state.clip, (*it)->ScreenRect());
+    }
+    Walk(*canvas.gameObject(), state, entry, nested, true);
 }
 
-void UIModule::Walk(GameObject& object, float alpha, bool blocks, bool interactable, UIFrame::CanvasEntry& entry,
-                    std::vector<Canvas*>& nested, bool isCanvasRoot) {
+void UIModule::Walk(GameObject& object, WalkState state, UIFrame::CanvasEntry& entry, std::vector<Canvas*>& nested,
+                    bool isCanvasRoot) {
     if (!object.ActiveSelf()) return;
     Graphic* graphics[4];
     int graphicCount = 0;
@@ -88,15 +110,18 @@ void UIModule::Walk(GameObject& object, float alpha, bool blocks, bool interacta
             case UIBehaviour::Kind::CanvasGroup: {
                 auto* group = static_cast<CanvasGroup*>(ui);
                 if (group->ignoreParentGroups) {
-                    alpha = 1.0f;
-                    blocks = true;
-                    interactable = true;
+                    state.alpha = 1.0f;
+                    state.blocks = true;
+                    state.interactable = true;
                 }
-                alpha *= group->alpha;
-                blocks = blocks && group->blocksRaycasts;
-                interactable = interactable && group->interactable;
+                state.alpha *= group->alpha;
+                state.blocks = state.blocks && group->blocksRaycasts;
+                state.interactable = state.interactable && group->interactable;
                 break;
             }
+            case UIBehaviour::Kind::RectMask:
+                state.clip = AddClip(state.clip, static_cast<RectMask2D*>(ui)->ScreenRect());
+                break;
             case UIBehaviour::Kind::Graphic:
                 if (graphicCount < 4) graphics[graphicCount++] = static_cast<Graphic*>(ui);
                 break;
@@ -107,12 +132,35 @@ void UIModule::Walk(GameObject& object, float alpha, bool blocks, bool interacta
                 break;
         }
     }
-    for (int i = 0; i < selectableCount; ++i) selectables[i]->ApplyStateTint(interactable);
-    for (int i = 0; i < graphicCount; ++i) entry.items.push_back({graphics[i], alpha, blocks});
+    for (int i = 0; i < selectableCount; ++i) selectables[i]->ApplyStateTint(state.interactable);
+    for (int i = 0; i < graphicCount; ++i) entry.items.push_back({graphics[i], state.alpha, state.blocks, state.clip});
     for (Transform* child : object.transform()->Children()) {
         // Plain transforms below a UI rectangle (3D models in a slot) belong to the cameras.
-        if (dynamic_cast<RectTransform*>(child))
-            Walk(*child->gameObject(), alpha, blocks, interactable, entry, nested, false);
+        if (dynamic_cast<RectTransform*>(child)) Walk(*child->gameObject(), state, entry, nested, false);
+    }
+}
+
+void UIModule::BuildImmediateGUI(UIMeshBuilder& builder) {
+    builder.SetClip(nullptr);
+    builder.SetTransform(Matrix4x4(1.0f));
+    Font* font = Font::Default();
+    for (const GUI::Command& command : GUI::Pending()) {
+        const Rect& r = command.rect;
+        const GUIStyle& style = command.style;
+        if (style.backgroundColor.a > 0.0f) {
+            Vector2 half = r.size() * 0.5f;
+            Rect grown{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
+            Rect local{-half.x - 1, -half.y - 1, r.width + 2, r.height + 2};
+            builder.AddQuad(grown, local, PackColor(style.backgroundColor),
+                            {half.x, half.y, std::min(4.0f, std::min(half.x, half.y)), float(ShadeMode::Shape)});
+        }
+        if (!font || command.text.empty()) continue;
+        TextSettings settings{style.fontSize, style.alignment,
+                              style.wordWrap ? HorizontalWrapMode::Wrap : HorizontalWrapMode::Overflow,
+                              VerticalWrapMode::Truncate, 1.0f};
+        float p = style.padding;
+        Rect inner{r.x + p, r.y + p, std::max(0.0f, r.width - 2 * p), std::max(0.0f, r.height - 2 * p)};
+        WriteGlyphs(builder, LayoutText(DecodeUtf8(command.text), *font, settings, inner), PackColor(style.textColor));
     }
 }
 
@@ -123,12 +171,15 @@ const UIMesh& UIModule::BuildMesh() {
     for (const auto& entry : frame_.canvases) {
         ++stats_.canvases;
         for (const auto& item : entry.items) {
+            builder.SetClip(item.clip >= 0 ? &frame_.clips[static_cast<size_t>(item.clip)] : nullptr);
             builder.SetTransform(item.graphic->transform()->LocalToWorldMatrix());
             item.graphic->Populate(builder, item.alpha);
             ++stats_.graphics;
         }
     }
-    std::erase_if(mesh_.batches, [](const UIBatch& b) { return b.indexCount == 0; });
+    BuildImmediateGUI(builder);
+    std::erase_if(mesh_.batches, [](const UIBatch& b) { return b.indexCount == 0 && !b.camera; });
+    for (const UIBatch& b : mesh_.batches) stats_.cameraViews += b.camera != nullptr;
     stats_.vertices = static_cast<int>(mesh_.vertices.size());
     return mesh_;
 }

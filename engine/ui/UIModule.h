@@ -17,6 +17,7 @@ struct UIFrame {
         Graphic* graphic;
         float alpha;          // of the canvas groups above
         bool blocksRaycasts;  // the canvas groups above let touches hit it
+        int clip;             // index into clips, -1 when no mask is above
     };
     struct CanvasEntry {
         Canvas* canvas;
@@ -24,14 +25,20 @@ struct UIFrame {
         std::vector<Item> items;
     };
     std::vector<CanvasEntry> canvases;  // back to front
+    std::vector<Rect> clips;            // screen rectangles of the masks (already intersected)
     Vector2 screenSize{0.0f};
+    // Whether a screen point lies inside an item's clip.
+    bool InsideClip(const Item& item, const Vector2& point) const {
+        return item.clip < 0 || clips[static_cast<size_t>(item.clip)].Contains(point);
+    }
 };
 
 struct UIStats {
     int canvases = 0;
     int graphics = 0;
     int vertices = 0;
-    int drawCalls = 0;
+    int drawCalls = 0;    // of the UI's own geometry
+    int cameraViews = 0;
 };
 
 class UIRenderer;
@@ -57,9 +64,17 @@ public:
     const UIStats& stats() const { return stats_; }
 
 private:
+    struct WalkState {
+        float alpha = 1.0f;
+        bool blocks = true;
+        bool interactable = true;
+        int clip = -1;
+    };
     void CollectCanvas(Canvas& canvas, UIFrame::CanvasEntry& entry, std::vector<Canvas*>& nested);
-    void Walk(GameObject& object, float alpha, bool blocks, bool interactable, UIFrame::CanvasEntry& entry,
-              std::vector<Canvas*>& nested, bool isCanvasRoot);
+    void Walk(GameObject& object, WalkState state, UIFrame::CanvasEntry& entry, std::vector<Canvas*>& nested,
+              bool isCanvasRoot);
+    int AddClip(int outer, const Rect& rect);
+    void BuildImmediateGUI(UIMeshBuilder& builder);
 
     std::unique_ptr<EventSystem> eventSystem_;
     std::unique_ptr<UIRenderer> renderer_;

@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/core/Log.h"
@@ -162,6 +164,70 @@ GLuint UIRenderer::State::SpriteTextureFor(const Sprite* sprite) {
 UIRenderer::UIRenderer() : state_(std::make_unique<State>()) {}
 UIRenderer::~UIRenderer() = default;  // GL objects die with their context
 
+namespace {
+
+// The GL state the UI changes, put back afterwards (the render module caches its own state).
+struct SavedState {
+    GLboolean depth, cull, blend, stencil, scissor;
+    GLint viewport[4], blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha;
+
+    SavedState() {
+        depth = glIsEnabled(GL_DEPTH_TEST);
+        cull = glIsEnabled(GL_CULL_FACE);
+        blend = glIsEnabled(GL_BLEND);
+        stencil = glIsEnabled(GL_STENCIL_TEST);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
+        glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
+    }
+    void Restore() const {
+        auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        set(GL_DEPTH_TEST, depth);
+        set(GL_CULL_FACE, cull);
+        set(GL_BLEND, blend);
+        set(GL_STENCIL_TEST, stencil);
+        set(GL_SCISSOR_TEST, scissor);
+        glBlendFuncSeparate(blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+};
+
+void BeginUIState(GLuint program, GLint screenLocation, GLuint vao, GLuint atlas, const Vector2& screenSize) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, static_cast<GLsizei>(screenSize.x), static_cast<GLsizei>(screenSize.y));
+    glUseProgram(program);
+    glUniform2f(screenLocation, screenSize.x, screenSize.y);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glBindVertexArray(vao);
+}
+
+void ApplyClip(const UIBatch& batch) {
+    if (!batch.clipped) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    auto x0 = static_cast<GLint>(std::floor(batch.clip.x)), y0 = static_cast<GLint>(std::floor(batch.clip.y));
+    auto x1 = static_cast<GLint>(std::ceil(batch.clip.x + batch.clip.width));
+    auto y1 = static_cast<GLint>(std::ceil(batch.clip.y + batch.clip.height));
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+}  // namespace
+
 int UIRenderer::Draw(const UIMesh& mesh, const Vector2& screenSize) {
     if (mesh.batches.empty()) return 0;
     if (!RenderDevice::HasContext()) return 0;
@@ -174,55 +240,33 @@ int UIRenderer::Draw(const UIMesh& mesh, const Vector2& screenSize) {
     }
     if (s.failed) return 0;
 
-    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND);
-    GLboolean stencil = glIsEnabled(GL_STENCIL_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
-    GLint viewport[4], blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha;
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &blendSrcRgb);
-    glGetIntegerv(GL_BLEND_DST_RGB, &blendDstRgb);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &blendSrcAlpha);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &blendDstAlpha);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glViewport(0, 0, static_cast<GLsizei>(screenSize.x), static_cast<GLsizei>(screenSize.y));
-
-    glUseProgram(s.program);
-    glUniform2f(s.screenLocation, screenSize.x, screenSize.y);
+    SavedState saved;
     glActiveTexture(GL_TEXTURE0);
     s.UploadAtlas();
-    glBindTexture(GL_TEXTURE_2D, s.atlas);
-    glBindVertexArray(s.vao);
+    BeginUIState(s.program, s.screenLocation, s.vao, s.atlas, screenSize);
     glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(UIVertex)),
                  mesh.vertices.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STREAM_DRAW);
 
     int drawCalls = 0;
     for (const UIBatch& batch : mesh.batches) {
+        if (batch.camera) {
+            // A 3D view in the middle of the UI: the render module draws it with its own state.
+            saved.Restore();
+            if (RenderModule* renderer = RenderModule::Current()) renderer->RenderCamera(*batch.camera);
+            BeginUIState(s.program, s.screenLocation, s.vao, s.atlas, screenSize);
+            continue;
+        }
+        ApplyClip(batch);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, s.SpriteTextureFor(batch.sprite));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(batch.firstIndex) * sizeof(uint32_t)));
         ++drawCalls;
     }
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(0);
-    glUseProgram(0);
-
-    auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
-    restore(GL_DEPTH_TEST, depth);
-    restore(GL_CULL_FACE, cull);
-    restore(GL_BLEND, blend);
-    restore(GL_STENCIL_TEST, stencil);
-    restore(GL_SCISSOR_TEST, scissor);
-    glBlendFuncSeparate(blendSrcRgb, blendDstRgb, blendSrcAlpha, blendDstAlpha);
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    saved.Restore();
     return drawCalls;
 }
 

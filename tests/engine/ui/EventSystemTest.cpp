@@ -225,6 +225,21 @@ TEST_F(EventSystemTest, NestedCanvasWithOverrideSortingRisesAboveHigherCanvases)
     EXPECT_EQ(clicks, (std::vector<std::string>{"cover", "ok"}));
 }
 
+TEST_F(EventSystemTest, AMaskHidesTouchesOutsideItsRectangle) {
+    int clicks = 0;
+    Canvas* canvas = MakeCanvas("Canvas");
+    // A 200 x 200 window at the centre; the button inside it is 400 wide, half of it outside.
+    GameObject* window = MakeRect("Window", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}});
+    window->AddComponent<RectMask2D>();
+    MakeButton("Wide", window, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100}})
+        ->onClick.AddListener([&] { ++clicks; });
+    Tap(centre + Vector2(150, 0));
+    EXPECT_EQ(clicks, 0) << "the part outside the mask is not there";
+    EXPECT_FALSE(EventSystem::current()->IsPointerTakenByUI());
+    Tap(centre + Vector2(50, 0));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(EventSystemTest, ThePressedControlBecomesSelected) {
     Canvas* canvas = MakeCanvas("Canvas");
     Button* button = MakeButton("Button", canvas->gameObject(), {});

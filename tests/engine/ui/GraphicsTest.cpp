@@ -5,6 +5,7 @@
 #include "UITestSupport.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/ui/CameraView.h"
 
 using namespace engine;
 using namespace ui_test;
@@ -95,6 +96,33 @@ TEST_F(ImageTest, ShapesTextAndGroupsBatchAndFade) {
     group->alpha = 0.0f;
     ui_->Collect();
     EXPECT_TRUE(ui_->BuildMesh().vertices.empty());
+}
+
+TEST_F(ImageTest, MasksAndCameraViewsSplitTheDrawingInOrder) {
+    Canvas* canvas = MakeCanvas("Canvas", 0, false);
+    MakeImage("Background", canvas->gameObject(), {});
+    GameObject* window = MakeRect("Window", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}});
+    window->AddComponent<RectMask2D>();
+    MakeImage("Inside", window, {});
+    auto* camera = GameObject::Create("SlotCamera")->AddComponent<Camera>();
+    camera->SetEnabled(false);
+    auto* view = MakeRect("View", canvas->gameObject(), {{0, 0}, {0, 0}, {0, 0}, {108, 192}, {216, 384}})
+                     ->AddComponent<CameraView>();
+    view->camera = camera;
+    MakeImage("Above", canvas->gameObject(), {});
+    ui_->Collect();
+    const UIMesh& mesh = ui_->BuildMesh();
+    ASSERT_EQ(mesh.batches.size(), 4u);
+    EXPECT_FALSE(mesh.batches[0].clipped);
+    EXPECT_TRUE(mesh.batches[1].clipped);
+    EXPECT_EQ(mesh.batches[1].clip, (Rect{440, 910, 200, 100}));
+    EXPECT_EQ(mesh.batches[2].camera, camera);
+    EXPECT_FALSE(mesh.batches[3].clipped);
+    EXPECT_EQ(mesh.batches[3].indexCount, 6u);
+    // The camera draws into the view's rectangle: a tenth of the screen from the lower-left corner, a fifth big.
+    EXPECT_NEAR(camera->rect.x, 0.1f, 1e-5f);
+    EXPECT_NEAR(camera->rect.w, 0.2f, 1e-5f);
+    EXPECT_EQ(ui_->stats().cameraViews, 1);
 }
 
 TEST_F(ImageTest, SpriteWithoutTextureLogsOnceAndDrawsAPlainRectangle) {

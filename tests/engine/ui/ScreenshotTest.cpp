@@ -6,7 +6,9 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
+#include "engine/ui/CameraView.h"
 
 using namespace engine;
 using namespace ui_test;
@@ -130,6 +132,37 @@ TEST_F(ScreenshotTest, SamplePanelWithTextDrawsCrispShapesFillsAndGlyphs) {
         inWhite = w;
     }
     EXPECT_GE(runs, 3) << "H's two stems and the i";
+}
+
+TEST_F(ScreenshotTest, CameraViewsAndMasksDrawInTheirPlaceInTheUI) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    MakeImage("Backdrop", canvas->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, Color(0.1f, 0.2f, 0.8f));
+    // A camera clearing to yellow, drawn in a 400 x 400 slot (100 x 100 pixels) at the centre.
+    auto* camera = GameObject::Create("SlotCamera")->AddComponent<Camera>();
+    camera->SetEnabled(false);
+    camera->backgroundColor = Color(1, 1, 0);
+    auto* view = MakeRect("Slot", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400}})
+                     ->AddComponent<CameraView>();
+    view->camera = camera;
+    // Drawn after the view: a red badge over its lower-left corner.
+    MakeImage("Badge", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-200, -200}, {100, 100}},
+              Color(1, 0, 0));
+    // A 40-pixel mask near the top (x 115..155, y 430..470); a wide green bar in it shows only there.
+    GameObject* window = MakeRect("Window", canvas->gameObject(), {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -40}, {160, 160}});
+    window->AddComponent<RectMask2D>();
+    MakeImage("Bar", window, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 80}}, Color(0, 1, 0));
+
+    Frames(1);
+    Capture();
+    if (const char* path = std::getenv("QH_UI_SCREENSHOT")) {
+        renderer_->RequestScreenshot(std::string(path) + ".view.png");
+        Frames(1);
+    }
+    EXPECT_TRUE(Near(Pixel(135, 240), 255, 255, 0)) << "the camera's view inside the slot";
+    EXPECT_TRUE(Near(Pixel(135, 300), 26, 51, 204)) << "the backdrop outside it";
+    EXPECT_TRUE(Near(Pixel(88, 193), 255, 0, 0)) << "the badge drawn after the view covers it";
+    EXPECT_TRUE(Near(Pixel(135, 450), 0, 255, 0)) << "the bar inside the mask";
+    EXPECT_TRUE(Near(Pixel(30, 450), 26, 51, 204)) << "the bar cut off outside the mask";
 }
 
 }  // namespace
