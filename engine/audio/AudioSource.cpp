@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -32,12 +33,18 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { AudioSystem::Stop(*this); }
 
 void AudioSource::Play() {
-    if (!clip) return;
+    if (!clip) {
+        Log::Warning("[AudioSource] '{}': Play without a clip; nothing plays", Name());
+        return;
+    }
     AudioSystem::Play(*this, *clip, false, 1.0f);
 }
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
-    if (!oneShot) return;
+    if (!oneShot) {
+        Log::Warning("[AudioSource] '{}': PlayOneShot without a clip; nothing plays", Name());
+        return;
+    }
     AudioSystem::Play(*this, *oneShot, true, volumeScale);
 }
 
