@@ -1,0 +1,75 @@
+#pragma once
+// The render module: each frame it draws every enabled camera (by depth) into the window's framebuffer,
+// then (in OnFrameEnd) saves a requested screenshot and presents. Modules added after it (the UI) draw
+// over the same framebuffer in their OnRender, with the GL ES 3.0 context current on the main thread.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/platform/Window.h"
+
+namespace engine {
+
+class Camera;
+class RenderQueue;
+
+struct RenderStats {
+    int drawCalls = 0;   // since the frame began
+    int instances = 0;   // objects drawn
+    int cameras = 0;
+};
+
+class RenderModule final : public Module {
+public:
+    // Draws into `window`'s framebuffer (not owned; it must outlive the module).
+    explicit RenderModule(Window* window);
+    ~RenderModule() override;
+
+    void OnEngineStart() override;
+    void OnRender() override;
+    void OnFrameEnd() override;
+
+    // Draws one camera now, into its target (or the screen). For views drawn inside UI slots.
+    void RenderCamera(Camera& camera);
+    // Saves the next presented frame (3D and UI) as a PNG; the error, if any, is logged.
+    void RequestScreenshot(std::string path);
+    // Whether the last requested screenshot was written.
+    bool LastScreenshotWritten() const { return lastScreenshotWritten_; }
+
+    int FramebufferWidth() const;
+    int FramebufferHeight() const;
+    const RenderStats& stats() const { return stats_; }
+    // Reads the framebuffer now: RGBA8, row 0 at the bottom.
+    std::vector<uint8_t> ReadFramebuffer() const;
+    // Whether OnFrameEnd swaps buffers (the benchmark and tests may read before).
+    void SetPresentEnabled(bool enabled) { presentEnabled_ = enabled; }
+
+    static RenderModule* Current();
+
+private:
+    Window* window_;
+    std::unique_ptr<RenderQueue> queue_;
+    RenderStats stats_;
+    std::string screenshotPath_;
+    bool lastScreenshotWritten_ = false;
+    bool presentEnabled_ = true;
+    RenderModule* previous_ = nullptr;
+};
+
+// What the game's main() adds to its engine, in this order: the window module (events, input, screen size)
+// and the render module. Empty, with `error`, when no window or context could be made.
+struct WindowAndRenderer {
+    std::unique_ptr<WindowModule> window;
+    std::unique_ptr<RenderModule> renderer;
+};
+WindowAndRenderer CreateWindowAndRenderer(const WindowOptions& options, std::string& error);
+
+// Counts GL contexts: GPU objects made under an older context are made again (tests open several).
+namespace RenderDevice {
+uint32_t Generation();
+void BeginContext();
+bool HasContext();
+}  // namespace RenderDevice
+
+}  // namespace engine
