@@ -70,7 +70,6 @@ struct ColliderRecord {
     Rigidbody* body = nullptr;
     ObjectHandle handle;
     uint64_t serial = 0;
-    uint32_t version = 0;  // transform version last read; 0 forces a read
     btDbvtNode* leaf = nullptr;
     bool leafInDynamicTree = false;
     Shape shape;            // world shape as of the last sync (valid while leaf is set)
@@ -78,6 +77,11 @@ struct ColliderRecord {
     bool changed = false;   // moved, reshaped or re-filtered since contacts were last found
     bool warnedShape = false;
     bool warnedPose = false;
+};
+
+struct Watch {
+    const Transform* transform = nullptr;  // null: a free slot
+    uint32_t version = 0;                  // the transform's version when last read
 };
 
 struct Contact {
@@ -96,6 +100,7 @@ enum class TriggerEvent { Enter, Stay, Exit };
 
 struct PhysicsModule::World {
     std::vector<ColliderRecord> colliders;
+    std::vector<Watch> watches;  // by slot, as colliders
     std::vector<int> freeSlots;
     std::vector<int> dynamicSlots;  // colliders that move with a body
     std::vector<Rigidbody*> bodies;
@@ -155,7 +160,6 @@ struct PhysicsModule::World {
         bool wasDynamic = rec.body != nullptr;
         RemoveLeaf(rec);
         rec.body = body;
-        rec.version = 0;
         rec.motion = Vector3(0.0f);
         if (wasDynamic && !body) std::erase(dynamicSlots, slot);
         if (!wasDynamic && body) dynamicSlots.push_back(slot);
@@ -215,7 +219,7 @@ struct PhysicsModule::World {
     // moves it (a wagon pulled by its transform), so the static tree holds only what rests.
     void UpdateCollider(int slot, bool moved = false) {
         ColliderRecord& rec = colliders[slot];
-        rec.version = rec.transform->Version();
+        watches[slot].version = rec.transform->Version();
         MarkChanged(slot);
         std::optional<Shape> shape = ComputeShape(rec);
         if (!shape) {
@@ -266,10 +270,15 @@ struct PhysicsModule::World {
         }
     }
 
+    // Polls every collider's transform; the watch list is kept apart from the records so the loop stays in
+    // cache, and the transforms it reads are fetched ahead.
     void SyncColliders() {
-        for (int slot = 0; slot < static_cast<int>(colliders.size()); ++slot) {
+        const int count = static_cast<int>(watches.size());
+        for (int slot = 0; slot < count; ++slot) {
+            if (slot + 8 < count && watches[slot + 8].transform) __builtin_prefetch(watches[slot + 8].transform);
+            const Watch& watch = watches[slot];
+            if (!watch.transform || watch.transform->Version() == watch.version) continue;
             ColliderRecord& rec = colliders[slot];
-            if (!rec.collider || rec.transform->Version() == rec.version) continue;
             if (rec.body ? !rec.transform->IsChildOf(*rec.body->transform()) : FindBody(*rec.collider) != nullptr) {
                 SetBody(slot, FindBody(*rec.collider));  // re-parented
                 continue;
@@ -677,7 +686,9 @@ void PhysicsModule::Register(Collider& collider) {
     } else {
         slot = static_cast<int>(w.colliders.size());
         w.colliders.emplace_back();
+        w.watches.emplace_back();
     }
+    w.watches[slot] = Watch{collider.transform(), 0};
     ColliderRecord& rec = w.colliders[slot];
     rec = ColliderRecord{};
     rec.collider = &collider;
@@ -699,6 +710,7 @@ void PhysicsModule::Unregister(Collider& collider) {
     if (rec->body) std::erase(w.dynamicSlots, slot);
     w.DropContactsOf(slot);
     *rec = ColliderRecord{};
+    w.watches[slot] = Watch{};
     w.freeSlots.push_back(slot);
     *collider.slot_ = 0;
 }
