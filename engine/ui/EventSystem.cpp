@@ -32,27 +32,36 @@ Component* FindPointerHandler(GameObject* object) {
     return nullptr;
 }
 
-std::vector<RaycastResult> EventSystem::RaycastAll(const UIFrame& frame, const Vector2& point) const {
-    std::vector<RaycastResult> hits;
+namespace {
+// Visits the raycast targets under a point, topmost first, until `visit` returns false.
+template <class F>
+void ForEachHit(const UIFrame& frame, const Vector2& point, F&& visit) {
     for (auto canvas = frame.canvases.rbegin(); canvas != frame.canvases.rend(); ++canvas) {
         if (!canvas->receivesTouches) continue;
         for (auto item = canvas->items.rbegin(); item != canvas->items.rend(); ++item) {
             if (!item->blocksRaycasts || !item->graphic->raycastTarget || !frame.InsideClip(*item, point)) continue;
-            if (item->graphic->Raycast(point)) hits.push_back({item->graphic, canvas->canvas});
+            if (item->graphic->Raycast(point) && !visit(RaycastResult{item->graphic, canvas->canvas})) return;
         }
     }
+}
+}  // namespace
+
+std::vector<RaycastResult> EventSystem::RaycastAll(const UIFrame& frame, const Vector2& point) const {
+    std::vector<RaycastResult> hits;
+    ForEachHit(frame, point, [&](const RaycastResult& hit) {
+        hits.push_back(hit);
+        return true;
+    });
     return hits;
 }
 
 RaycastResult EventSystem::Raycast(const UIFrame& frame, const Vector2& point) const {
-    for (auto canvas = frame.canvases.rbegin(); canvas != frame.canvases.rend(); ++canvas) {
-        if (!canvas->receivesTouches) continue;
-        for (auto item = canvas->items.rbegin(); item != canvas->items.rend(); ++item) {
-            if (!item->blocksRaycasts || !item->graphic->raycastTarget || !frame.InsideClip(*item, point)) continue;
-            if (item->graphic->Raycast(point)) return {item->graphic, canvas->canvas};
-        }
-    }
-    return {};
+    RaycastResult top;
+    ForEachHit(frame, point, [&](const RaycastResult& hit) {
+        top = hit;
+        return false;
+    });
+    return top;
 }
 
 void EventSystem::Process(const UIFrame& frame) {

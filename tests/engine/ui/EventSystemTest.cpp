@@ -42,6 +42,10 @@ TEST_F(EventSystemTest, LaterSiblingDrawsOnTopAndTakesTheClick) {
     MakeButton("over", canvas->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("over"); });
     Tap(centre);
     EXPECT_EQ(clicks, std::vector<std::string>{"over"});
+    auto hits = EventSystem::current()->RaycastAll(ui_->Collect(), centre);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].graphic->gameObject()->Name(), "over");
+    EXPECT_EQ(hits[1].graphic->gameObject()->Name(), "under");
 }
 
 TEST_F(EventSystemTest, BlockingPanelsAndGroupsDecideWhatIsHit) {

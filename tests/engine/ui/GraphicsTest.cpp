@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 
 #include "UITestSupport.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/ui/CameraView.h"
+#include "engine/ui/ImmediateGUI.h"
 
 using namespace engine;
 using namespace ui_test;
@@ -172,6 +176,24 @@ TEST_F(ImageTest, SlicedSpriteKeepsItsBordersAtAnySize) {
     EXPECT_EQ(mesh.vertices.back().position, Vector2(540 + 300 - 8, 960 + 100));
 }
 
+TEST_F(ImageTest, OverlayBoxesDrawOverEveryCanvasForOneFrame) {
+    Canvas* canvas = MakeCanvas("Canvas", 100, false);
+    MakeImage("Panel", canvas->gameObject(), {});
+    Rect box{8, 8, 1064, 768};  // from the top-left corner
+    GUI::Box(box, "problems (tap to hide)");
+    ui_->Collect();
+    const UIMesh& mesh = ui_->BuildMesh();
+    ASSERT_GT(mesh.vertices.size(), 8u);
+    // After the canvas's quad: the box, 8 pixels below the top of the 1920-pixel screen.
+    float top = 0;
+    for (size_t i = 4; i < 8; ++i) top = std::max(top, mesh.vertices[i].position.y);
+    EXPECT_NEAR(top, 1920 - 8 + 1, 1e-3f);  // one pixel of soft edge
+    EXPECT_TRUE(GUI::Contains(box, {540, 1900}));
+    EXPECT_FALSE(GUI::Contains(box, {540, 1000}));
+    Frames(1);  // drawn (or not, without GL) and forgotten
+    EXPECT_TRUE(GUI::Pending().empty());
+}
+
 // --- Text --------------------------------------------------------------------------------------------------
 
 TEST(Utf8Test, DecodesAndReplacesInvalidBytes) {
@@ -255,6 +277,19 @@ TEST_F(TextLayoutTest, TruncationDropsLinesThatDoNotFit) {
     EXPECT_EQ(Lay("a\nb\nc", s, {0, 0, 500, oneLine + font_->LineHeight(36) + 1}).lineWidths.size(), 2u);
     s.verticalOverflow = VerticalWrapMode::Overflow;
     EXPECT_EQ(Lay("a\nb\nc", s, {0, 0, 500, 1}).lineWidths.size(), 3u);
+}
+
+TEST_F(TextLayoutTest, TrueTypeFilesUnderAnAssetRootBecomeFonts) {
+    auto dir = std::filesystem::temp_directory_path() / ("qh_ui_fonts_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::filesystem::path(QH_GENERATED_ASSETS_DIR) / "fonts" / "DejaVuSans.ttf",
+                               dir / "Label.ttf", std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(AssetDatabase::LoadDirectory(dir), 0);
+    Font* font = AssetDatabase::Load<Font>("Label");
+    ASSERT_NE(font, nullptr);
+    EXPECT_NEAR(font->LineHeight(36), font_->LineHeight(36), 1e-4f);
+    AssetDatabase::Clear();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TextLayoutTest, UnknownFontFileLogsAnErrorAndTextFallsBackToTheDefault) {
