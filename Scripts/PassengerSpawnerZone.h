@@ -1,6 +1,11 @@
 #pragma once
 // A passenger zone: one connected area of passenger-spawner cells, built whole by the level builder.
+#include <vector>
+
+#include "LevelData.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
 
 namespace Velmor::Quenderholt {
 
@@ -15,6 +20,27 @@ public:
     };
 
     static constexpr int SideCount = 4;
+
+    // The passenger models the zone spawns from (replaced by the Passengers catalogue's when it spawns).
+    std::vector<engine::Ref<engine::GameObject>> passengerModelPrefabs;
+    // The zone's extent in world units: x along its X axis, y along its Z axis.
+    engine::Vector2 zoneSize{0.0f, 0.0f};
+
+    void Fields(engine::FieldVisitor& v) override;
+
+    // Takes the zone's settings and size. For now that is all: the sides, the rail cache and the passengers
+    // come with the zones' own work.
+    void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize);
+    const SpawnerZoneConfig* CurrentConfig() const { return hasConfig_ ? &currentConfig_ : nullptr; }
+
+    // Every level load starts the shared delivery counter again.
+    static void ResetGlobalPassengerCount();
+    static int GlobalPassengersDeliveredCount() { return globalPassengersDeliveredCount_; }
+
+private:
+    SpawnerZoneConfig currentConfig_;
+    bool hasConfig_ = false;
+    static int globalPassengersDeliveredCount_;
 };
 
 }  // namespace Velmor::Quenderholt

@@ -1,0 +1,332 @@
+#include "LevelManager.h"
+
+#include <concepts>
+#include <functional>
+
+#include "GameObjectPool.h"
+#include "LevelBuilder.h"
+#include "PassengerSpawnerZone.h"
+#include "SaveController.h"
+#include "TrainController.h"
+#include "WagonController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/render/Material.h"
+
+// The screen fade and the sound player are optional collaborators: when they are built into the game and
+// have a live instance, the flow uses them; otherwise it goes on without.
+#if __has_include("UI/UIFade.h")
+#include "UI/UIFade.h"
+#define QH_LEVEL_FLOW_HAS_FADE 1
+#endif
+#if __has_include("AudioManager.h")
+#include "AudioManager.h"
+#define QH_LEVEL_FLOW_HAS_AUDIO 1
+#endif
+
+namespace Velmor::Quenderholt {
+
+ENGINE_REGISTER_COMPONENT(LevelManager);
+
+engine::Event<int, bool> LevelManager::OnLevelLoadedEvent;
+engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
+engine::Event<bool> LevelManager::OnLevelVictoryEvent;
+engine::Event<> LevelManager::OnLevelDefeatEvent;
+engine::Ref<LevelManager> LevelManager::instance_;
+
+namespace {
+
+// Starts a fade on the scene's fade panel when there is one; an empty handle otherwise.
+template <class Fade>
+engine::RoutineHandle StartFade(bool out) {
+    if constexpr (requires {
+                      { Fade::Instance() } -> std::convertible_to<Fade*>;
+                      { Fade::Instance()->FadeOutRoutine(std::function<void()>{}) } -> std::convertible_to<engine::RoutineHandle>;
+                      { Fade::Instance()->FadeInRoutine(std::function<void()>{}) } -> std::convertible_to<engine::RoutineHandle>;
+                  }) {
+        Fade* fade = Fade::Instance();
+        if (!fade) return {};
+        return out ? fade->FadeOutRoutine(std::function<void()>{}) : fade->FadeInRoutine(std::function<void()>{});
+    } else {
+        (void)out;
+        return {};
+    }
+}
+
+template <class Audio>
+bool HasSoundPlayer() {
+    if constexpr (requires { { Audio::Instance() } -> std::convertible_to<Audio*>; }) {
+        return Audio::Instance() != nullptr;
+    } else {
+        return false;
+    }
+}
+
+template <class Audio>
+void PlayFillSound() {
+    if constexpr (requires { Audio::Instance()->PlayPassengersFill(engine::Vector3(0.0f)); }) {
+        if (Audio* audio = Audio::Instance()) audio->PlayPassengersFill(engine::Vector3(0.0f));
+    }
+}
+
+struct NoCollaborator {};
+
+#ifdef QH_LEVEL_FLOW_HAS_FADE
+using FadeType = UIFade;
+#else
+using FadeType = NoCollaborator;
+#endif
+#ifdef QH_LEVEL_FLOW_HAS_AUDIO
+using AudioType = AudioManager;
+#else
+using AudioType = NoCollaborator;
+#endif
+
+}  // namespace
+
+void LevelManager::Fields(engine::FieldVisitor& v) {
+    v("database", database);
+    v("levelBuilder", levelBuilder);
+    v("colorPresetDatabase", colorPresetDatabase);
+    v("helperUIWaitTime", helperUIWaitTime);
+    v("continueTimerDuration", continueTimerDuration);
+    v("passengersPerWagon", passengersPerWagon);
+    v("tileSize", tileSize);
+    v("globalLocomotiveSkinIndex", globalLocomotiveSkinIndex);
+    v("globalWagonSkinIndex", globalWagonSkinIndex);
+    v("fillSoundDebounce", fillSoundDebounce);
+}
+
+void LevelManager::Awake() {
+    if (LevelManager* live = instance_.Get(); live && live != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    instance_ = this;
+    EnsureBuilder();
+}
+
+void LevelManager::EnsureBuilder() {
+    if (levelBuilder) return;
+    levelBuilder = engine::FindObjectOfType<LevelBuilder>(false);
+    if (levelBuilder) return;
+    engine::GameObject* go = engine::GameObject::Create("[Auto] Level_Environment_Builder", gameObject()->GetScene());
+    levelBuilder = go->AddComponent<LevelBuilder>();
+}
+
+void LevelManager::Start() {
+    if (instance_.Get() != this) return;  // a second manager on its way out
+    currentLevelIndex = SaveController::CurrentSavedLevel();
+    displayLevelNumber = SaveController::DisplayLevelNumber();
+    if (!database || database->allLevels.empty()) return;
+    const int count = static_cast<int>(database->allLevels.size());
+    if (currentLevelIndex >= count) currentLevelIndex = count - 1;
+    // A negative saved index (a damaged store) would build nothing and leave the player on an empty
+    // field: start again from the first level instead.
+    if (currentLevelIndex < 0) {
+        engine::Log::Warning("[LevelManager] Saved level index {} is negative; starting from level 0.", currentLevelIndex);
+        currentLevelIndex = 0;
+    }
+    LoadLevel(currentLevelIndex);
+}
+
+LevelData* LevelManager::LevelAt(int index) const {
+    if (!database || index < 0 || index >= static_cast<int>(database->allLevels.size())) return nullptr;
+    return database->allLevels[static_cast<size_t>(index)];
+}
+
+void LevelManager::LoadLevel(int levelIndex) {
+    if (!isContinuingFromCrash) {
+        savedZonePassengers.clear();
+        collectedCoinKeys.clear();
+    }
+    if (!database || levelIndex < 0 || levelIndex >= static_cast<int>(database->allLevels.size())) {
+        engine::Log::Error("[LevelManager] Level index out of bounds!");
+        return;
+    }
+    currentLevelIndex = levelIndex;
+    SaveController::SetCurrentSavedLevel(currentLevelIndex);
+
+    LevelData* level = LevelAt(levelIndex);
+    if (!level) return;
+
+    currentPassengers = 0;
+    activeMaximumPassengers = level->maximumPassengers;
+    if (level->passengersPerWagon > 0) passengersPerWagon = level->passengersPerWagon;
+
+    ApplyRandomColorPreset(level->isGoldRailLevel);
+    OnLevelLoadedEvent.Raise(currentLevelIndex, level->isGoldRailLevel);
+
+    PassengerSpawnerZone::ResetGlobalPassengerCount();
+    GameObjectPool::Clear();
+
+    EnsureBuilder();
+    if (!levelBuilder) return;
+
+    // Handles first: a wagon under a train goes with the train, and its pointer with it.
+    std::vector<engine::Ref<engine::GameObject>> cars;
+    for (TrainController* t : engine::FindObjectsOfType<TrainController>(true)) cars.emplace_back(t->gameObject());
+    for (WagonController* w : engine::FindObjectsOfType<WagonController>(true)) cars.emplace_back(w->gameObject());
+    for (const auto& car : cars) {
+        if (car) engine::DestroyImmediate(car.Get());
+    }
+
+    levelBuilder->BuildLevel(level);
+
+    TrainController* train = engine::FindObjectOfType<TrainController>(false);
+    if (!train) return;
+    const int locomotive = level->forceTrainSkins ? level->forcedLocomotiveSkinIndex : SaveController::SelectedSkin();
+    const int wagon = level->forceTrainSkins ? level->forcedWagonSkinIndex : SaveController::SelectedSkin();
+    train->ApplySkins(locomotive, wagon);
+}
+
+void LevelManager::ApplyRandomColorPreset(bool isGoldRailLevel) {
+    if (!database) return;
+    ColorPresetDatabase* palettes = colorPresetDatabase ? colorPresetDatabase : database->colorPresetDatabase;
+    if (!palettes) {
+        engine::Log::Warning(
+            "[LevelManager] No ColorPresetDatabase is assigned on the LevelManager or on the LevelDatabase - color "
+            "randomization is off. Assign one in the LevelManager's 'colorPresetDatabase' or the LevelDatabase's "
+            "'colorPresetDatabase' (LevelDatabase '{}', instance {}).",
+            database->Name(), database->Serial());
+        return;
+    }
+    if (palettes->presets.empty()) {
+        engine::Log::Warning(
+            "[LevelManager] ColorPresetDatabase has no saved presets - color randomization has nothing to pick from. "
+            "Save at least one preset in the Level Editor's Color Palette Presets section.");
+        return;
+    }
+    std::vector<const ColorPalettePreset*> candidates;
+    for (const ColorPalettePreset& p : palettes->presets) {
+        if (p.isGoldRailPreset == isGoldRailLevel) candidates.push_back(&p);
+    }
+    if (candidates.empty()) {
+        engine::Log::Warning(
+            "[LevelManager] No saved presets match isGoldRailPreset={} - nothing to randomize for this level. Check "
+            "the Gold Rail toggle on your presets.",
+            isGoldRailLevel ? "True" : "False");
+        return;
+    }
+    if (candidates.size() > 1) std::erase(candidates, lastAppliedColorPreset);
+    const ColorPalettePreset* chosen = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
+    lastAppliedColorPreset = chosen;
+
+    const size_t n = std::min(chosen->colors.size(), database->availableColors.size());
+    for (size_t i = 0; i < n; ++i) {
+        const LevelElement* element = database->availableColors[i];
+        auto* material = element ? dynamic_cast<engine::Material*>(element->material) : nullptr;
+        if (!material) continue;
+        if (material->HasProperty("_BaseColor")) material->SetColor("_BaseColor", chosen->colors[i]);
+        if (material->HasProperty("_Color")) material->SetColor("_Color", chosen->colors[i]);
+    }
+}
+
+void LevelManager::NextLevel() {
+    const int count = database ? static_cast<int>(database->allLevels.size()) : 0;
+    int target = currentLevelIndex + 1;
+    if (target >= count) target = engine::Random::Range(0, count);
+    LevelData* next = LevelAt(target);
+    if (!isTestPlay && !(next && next->isGoldRailLevel)) {
+        ++displayLevelNumber;
+        SaveController::SetDisplayLevelNumber(displayLevelNumber);
+    }
+    StartLevelTransition(target);
+}
+
+void LevelManager::PreviousLevel() {
+    const int count = database ? static_cast<int>(database->allLevels.size()) : 0;
+    int target = currentLevelIndex - 1;
+    if (target < 0) target = count - 1;
+    LevelData* leaving = LevelAt(currentLevelIndex);
+    if (!isTestPlay && !(leaving && leaving->isGoldRailLevel) && displayLevelNumber > 1) {
+        --displayLevelNumber;
+        SaveController::SetDisplayLevelNumber(displayLevelNumber);
+    }
+    StartLevelTransition(target);
+}
+
+void LevelManager::RestartLevel() { StartLevelTransition(currentLevelIndex); }
+
+void LevelManager::StartLevelTransition(int target) { StartRoutine(LoadLevelWithFade(target)); }
+
+engine::Routine LevelManager::LoadLevelWithFade(int target) {
+    if (engine::RoutineHandle fade = StartFade<FadeType>(true)) co_await fade;
+    LoadLevel(target);
+    if (engine::RoutineHandle fade = StartFade<FadeType>(false)) co_await fade;
+}
+
+int LevelManager::DisplayLevelNumber() const {
+    if (!isTestPlay) return displayLevelNumber;
+    int number = 0;
+    if (database) {
+        const int last = std::min(currentLevelIndex, static_cast<int>(database->allLevels.size()) - 1);
+        for (int i = 0; i <= last; ++i) {
+            const LevelData* level = database->allLevels[static_cast<size_t>(i)];
+            if (!(level && level->isGoldRailLevel)) ++number;
+        }
+    }
+    return std::max(number, 1);
+}
+
+LevelData* LevelManager::CurrentLevelData() const { return LevelAt(currentLevelIndex); }
+
+bool LevelManager::IsCurrentLevelGoldRail() const {
+    const LevelData* level = CurrentLevelData();
+    return level && level->isGoldRailLevel;
+}
+
+int LevelManager::RemainingPassengersNeeded() const { return std::max(0, activeMaximumPassengers - currentPassengers); }
+
+float LevelManager::GetLevelCenterX() const {
+    const LevelData* level = CurrentLevelData();
+    return level ? tileSize * static_cast<float>(level->gridSizeX - 1) * 0.5f : 0.0f;
+}
+
+float LevelManager::GetLevelGridSizeX() const {
+    const LevelData* level = CurrentLevelData();
+    return level ? static_cast<float>(level->gridSizeX) : 28.0f;
+}
+
+void LevelManager::AddPassenger() {
+    if (currentPassengers >= activeMaximumPassengers) return;
+    ++currentPassengers;
+    OnPassengerAddedEvent.Raise(currentPassengers, activeMaximumPassengers);
+    if (HasSoundPlayer<AudioType>()) {
+        const float now = engine::Time::time();
+        if (now - lastFillSoundTime >= fillSoundDebounce) {
+            lastFillSoundTime = now;
+            PlayFillSound<AudioType>();
+        }
+    }
+    if (currentPassengers >= activeMaximumPassengers) TriggerLevelVictory();
+}
+
+void LevelManager::TriggerLevelVictory() {
+    LevelBuilder* builder = levelBuilder.Get();
+    const bool goldRail = builder && builder->levelDataToBuild && builder->levelDataToBuild->isGoldRailLevel;
+    if (TrainController* train = engine::FindObjectOfType<TrainController>(false)) {
+        train->TriggerVictorySequence([goldRail] { OnLevelVictoryEvent.Raise(goldRail); });
+    } else {
+        OnLevelVictoryEvent.Raise(goldRail);
+    }
+    if (currentLevelIndex >= SaveController::UnlockedLevel()) SaveController::SetUnlockedLevel(currentLevelIndex + 1);
+}
+
+void LevelManager::TriggerLevelDefeat() { OnLevelDefeatEvent.Raise(); }
+
+std::string LevelManager::CoinKey(int coinGridIndex, bool isOverlay) {
+    return std::to_string(coinGridIndex) + "_" + (isOverlay ? "True" : "False");
+}
+
+void LevelManager::MarkCoinCollected(int coinGridIndex, bool isOverlay) {
+    collectedCoinKeys.insert(CoinKey(coinGridIndex, isOverlay));
+}
+
+bool LevelManager::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const {
+    return collectedCoinKeys.contains(CoinKey(coinGridIndex, isOverlay));
+}
+
+}  // namespace Velmor::Quenderholt
