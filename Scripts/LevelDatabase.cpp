@@ -14,6 +14,12 @@ void LevelDatabase::Fields(engine::FieldVisitor& v) {
     v("availableSpawners", availableSpawners);
     v("availableColors", availableColors);
     v("availableCoins", availableCoins);
+    v("placeholderEnvironmentTexture", placeholderEnvironmentTexture);
+    v("placeholderRailTexture", placeholderRailTexture);
+    v("placeholderTrainTexture", placeholderTrainTexture);
+    v("placeholderSpawnerTexture", placeholderSpawnerTexture);
+    v("placeholderColorTexture", placeholderColorTexture);
+    v("placeholderCoinTexture", placeholderCoinTexture);
     v("currentLevelIndex", currentLevelIndex);
     v("colorPresetDatabase", colorPresetDatabase);
 }

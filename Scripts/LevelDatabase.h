@@ -7,6 +7,7 @@
 #include "LevelData.h"
 #include "LevelElement.h"
 #include "engine/core/Asset.h"
+#include "engine/render/Texture.h"
 
 namespace Velmor::Quenderholt {
 
@@ -23,6 +24,13 @@ public:
     std::vector<LevelElement*> availableSpawners;
     std::vector<LevelElement*> availableColors;
     std::vector<LevelElement*> availableCoins;
+    // Editor Settings: authoring thumbnails
+    engine::Texture* placeholderEnvironmentTexture = nullptr;
+    engine::Texture* placeholderRailTexture = nullptr;
+    engine::Texture* placeholderTrainTexture = nullptr;
+    engine::Texture* placeholderSpawnerTexture = nullptr;
+    engine::Texture* placeholderColorTexture = nullptr;
+    engine::Texture* placeholderCoinTexture = nullptr;
     // Game State
     int currentLevelIndex = 0;
     // Color Presets

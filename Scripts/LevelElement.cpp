@@ -25,6 +25,7 @@ LevelElement::LevelElement() { SetName("New Element"); }
 void LevelElement::Fields(engine::FieldVisitor& v) {
     v("category", category);
     v("railOverlapMode", railOverlapMode);
+    v("editorTexture", editorTexture);
     v("hideInLevelEditor", hideInLevelEditor);
     v("size", size);
     v("maxSpawnCount", maxSpawnCount);

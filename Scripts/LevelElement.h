@@ -7,6 +7,8 @@
 #include "engine/core/Asset.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 
 namespace Velmor::Quenderholt {
 
@@ -49,13 +51,13 @@ public:
 
     ElementCategory category = ElementCategory::Environment;
     RailOverlapMode railOverlapMode = RailOverlapMode::CannotOverlap;
+    engine::Texture* editorTexture = nullptr;  // authoring thumbnail
     bool hideInLevelEditor = false;
     engine::Vector2Int size{1, 1};
     int maxSpawnCount = 1;
     engine::Vector3 spawnOffset{0, 0, 0};
-    // TODO: engine::Material* once the render module provides the Material asset type; until then any
-    // asset of that name is accepted and callers cast.
-    engine::Asset* material = nullptr;
+    // When set, every renderer of a placed piece uses it; on Color elements the colour presets recolour it.
+    engine::Material* material = nullptr;
     engine::Ref<engine::GameObject> gamePrefab;
     std::vector<TrainSkinEntry> trainSkins;
     std::vector<WagonSkinEntry> wagonSkins;

@@ -20,9 +20,12 @@ constexpr const char* kTemplates[][2] = {
         "root": { "name": "ZoneTile", "components": [ { "type": "PassengerSpawnerZone" } ] } })"},
 };
 
+constexpr const char* kMaterialPath = "materials/RailMat.json";
+constexpr const char* kMaterial = R"({ "type": "Material", "name": "RailMat" })";
+
 constexpr const char* kElements[][2] = {
-    {"elements/Rail_Straight.json",
-     R"({ "type": "LevelElement", "name": "Rail_Straight", "category": 2, "gamePrefab": "RailTile" })"},
+    {"elements/Rail_Straight.json", R"({ "type": "LevelElement", "name": "Rail_Straight", "category": 2,
+        "gamePrefab": "RailTile", "material": "RailMat", "editorTexture": null })"},
     {"elements/Spawner_Zone.json", R"({ "type": "LevelElement", "name": "Spawner_Zone", "category": 3,
         "railOverlapMode": 1, "size": [2, 1], "spawnOffset": [0, 0.1, 0], "gamePrefab": "ZoneTile" })"},
     {"elements/Loco.json", R"({ "type": "LevelElement", "name": "Loco", "category": 1, "gamePrefab": "RailTile",
@@ -47,6 +50,7 @@ protected:
     void SetUp() override {
         AssetDatabase::Clear();
         for (const auto& [path, json] : kTemplates) ASSERT_EQ(AssetDatabase::LoadJson(json, path), 0) << path;
+        ASSERT_EQ(AssetDatabase::LoadJson(kMaterial, kMaterialPath), 0);
         for (const auto& [path, json] : kElements) ASSERT_EQ(AssetDatabase::LoadJson(json, path), 0) << path;
     }
     void TearDown() override { AssetDatabase::Clear(); }
@@ -85,6 +89,8 @@ TEST_F(LevelAssetLoad, SmallLevelLoadsWithReferencesByName) {
     EXPECT_EQ(level->coinConfigs[0].positionOffset, Vector3(0, 1, 0));
     EXPECT_EQ(level->coinConfigs[0].fillAmount, 2);
 
+    EXPECT_EQ(rail->material, AssetDatabase::Load<engine::Material>("RailMat"));
+    EXPECT_EQ(zone->material, nullptr);
     EXPECT_EQ(zone->railOverlapMode, RailOverlapMode::CanBeOnTop);
     EXPECT_EQ(zone->size, engine::Vector2Int(2, 1));
     EXPECT_TRUE(LevelElement::IsPassengerZoneElement(zone));
