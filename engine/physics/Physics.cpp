@@ -8,7 +8,7 @@
 
 namespace engine {
 namespace {
-PhysicsModule* World(const char* call) {
+PhysicsModule* ModuleFor(const char* call) {
     PhysicsModule* physics = PhysicsModule::Current();
     if (!physics) {
         static bool warned = false;
@@ -29,29 +29,29 @@ void Physics::IgnoreCollision(const Collider* a, const Collider* b, bool ignore)
         Log::Warning("Physics::IgnoreCollision: a collider is missing; nothing changes");
         return;
     }
-    if (PhysicsModule* physics = World("IgnoreCollision")) physics->IgnoreCollision(*a, *b, ignore);
+    if (PhysicsModule* physics = ModuleFor("IgnoreCollision")) physics->IgnoreCollision(*a, *b, ignore);
 }
 
 bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
     if (!a || !b) return false;
-    PhysicsModule* physics = World("GetIgnoreCollision");
+    PhysicsModule* physics = ModuleFor("GetIgnoreCollision");
     return physics && physics->GetIgnoreCollision(*a, *b);
 }
 
 void Physics::SyncTransforms() {
-    if (PhysicsModule* physics = World("SyncTransforms")) physics->SyncTransforms();
+    if (PhysicsModule* physics = ModuleFor("SyncTransforms")) physics->SyncTransforms();
 }
 
 std::vector<Collider*> Physics::OverlapSphere(const Vector3& position, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
-    PhysicsModule* physics = World("OverlapSphere");
+    PhysicsModule* physics = ModuleFor("OverlapSphere");
     return physics ? physics->OverlapSphere(position, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
 std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3& halfExtents,
                                            const Quaternion& orientation, uint32_t layerMask,
                                            QueryTriggerInteraction triggers) {
-    PhysicsModule* physics = World("OverlapBox");
+    PhysicsModule* physics = ModuleFor("OverlapBox");
     return physics ? physics->OverlapBox(center, halfExtents, orientation, layerMask, triggers)
                    : std::vector<Collider*>{};
 }
@@ -59,7 +59,7 @@ std::vector<Collider*> Physics::OverlapBox(const Vector3& center, const Vector3&
 std::vector<RaycastHit> Physics::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                                float maxDistance, uint32_t layerMask,
                                                QueryTriggerInteraction triggers) {
-    PhysicsModule* physics = World("SphereCastAll");
+    PhysicsModule* physics = ModuleFor("SphereCastAll");
     return physics ? physics->SphereCastAll(origin, radius, direction, maxDistance, layerMask, triggers)
                    : std::vector<RaycastHit>{};
 }

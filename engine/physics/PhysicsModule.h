@@ -2,6 +2,13 @@
 // The physics world, plugged into the engine's frame. Each fixed step it syncs transforms that game code
 // moved, moves the rigid bodies, finds the trigger contacts and delivers OnTriggerEnter/Stay/Exit. Between
 // fixed steps it places interpolated bodies. Game code reaches it through the Physics facade.
+//
+// Trigger contacts: a pair counts when at least one collider is a trigger and at least one moves with a
+// rigid body (colliders of the same body never pair). After each step, exits go out first, then enters,
+// then stays, each in creation order of the pair; every callback goes to all components of the collider's
+// object and of its body's object (disabled ones too, so a component can switch itself on in response), on
+// both sides of the pair. A collider switched off or destroyed leaves silently and never appears in a later
+// callback; switched on again while overlapping, it enters anew.
 #include <cstdint>
 #include <memory>
 #include <vector>
