@@ -1,0 +1,155 @@
+// The window's mouse and touch events as the primary pointer of Input.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/Input.h"
+#include "engine/platform/SdlInput.h"
+#include "engine/platform/Window.h"
+
+using namespace engine;
+using Kind = PointerEvent::Kind;
+
+namespace {
+
+struct PointerState {
+    bool down, held, up;
+};
+
+PointerState Frame() {
+    Input::BeginFrame();
+    return {Input::GetMouseButtonDown(), Input::GetMouseButton(), Input::GetMouseButtonUp()};
+}
+
+PointerEvent Mouse(Kind kind, float x, float y, int button = 0) {
+    PointerEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    return e;
+}
+
+PointerEvent Finger(Kind kind, int64_t id, float x, float y) {
+    PointerEvent e;
+    e.kind = kind;
+    e.finger = id;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+class PointerInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Input::Reset();
+        // A 100x200 window whose framebuffer has twice as many pixels each way.
+        input_.SetSizes(100, 200, 200, 400);
+    }
+    void TearDown() override { Input::Reset(); }
+    SdlInput input_;
+};
+
+TEST_F(PointerInput, PressHoldReleaseOverFrames) {
+    struct Step {
+        const char* what;
+        std::vector<PointerEvent> events;
+        PointerState expected;
+    };
+    const std::vector<Step> steps = {
+        {"press", {Mouse(Kind::MouseDown, 10, 20)}, {true, true, false}},
+        {"held", {}, {false, true, false}},
+        {"drag", {Mouse(Kind::MouseMove, 30, 40)}, {false, true, false}},
+        {"release", {Mouse(Kind::MouseUp, 30, 40)}, {false, false, true}},
+        {"idle", {}, {false, false, false}},
+        {"right button is not the pointer", {Mouse(Kind::MouseDown, 5, 5, 1)}, {false, false, false}},
+        {"tap within one frame", {Mouse(Kind::MouseDown, 1, 1), Mouse(Kind::MouseUp, 1, 1)}, {true, false, true}},
+    };
+    for (const Step& step : steps) {
+        for (const PointerEvent& e : step.events) input_.Handle(e);
+        PointerState s = Frame();
+        EXPECT_EQ(s.down, step.expected.down) << step.what;
+        EXPECT_EQ(s.held, step.expected.held) << step.what;
+        EXPECT_EQ(s.up, step.expected.up) << step.what;
+    }
+}
+
+TEST_F(PointerInput, PositionsArePixelsFromTheBottomLeft) {
+    input_.Handle(Mouse(Kind::MouseDown, 10, 20));
+    Frame();
+    EXPECT_EQ(Input::MousePosition(), Vector2(20, 400 - 40));
+    input_.Handle(Mouse(Kind::MouseUp, 10, 20));
+    Frame();
+    input_.Handle(Finger(Kind::FingerDown, 7, 0.25f, 0.75f));
+    Frame();
+    EXPECT_EQ(Input::MousePosition(), Vector2(50, 100));
+    EXPECT_EQ(Input::TouchCount(), 1);
+}
+
+TEST_F(PointerInput, FirstFingerOwnsThePointerUntilItLifts) {
+    input_.Handle(Finger(Kind::FingerDown, 1, 0.5f, 0.5f));
+    EXPECT_TRUE(Frame().down);
+    // A second finger, and mouse events SDL makes up from the touch, change nothing.
+    input_.Handle(Finger(Kind::FingerDown, 2, 0.9f, 0.9f));
+    PointerEvent synthetic = Mouse(Kind::MouseUp, 0, 0);
+    synthetic.synthetic = true;
+    input_.Handle(synthetic);
+    input_.Handle(Finger(Kind::FingerUp, 2, 0.9f, 0.9f));
+    input_.Handle(Finger(Kind::FingerMove, 2, 0.1f, 0.1f));
+    PointerState s = Frame();
+    EXPECT_TRUE(s.held);
+    EXPECT_FALSE(s.up);
+    EXPECT_EQ(Input::MousePosition(), Vector2(100, 200));
+
+    input_.Handle(Finger(Kind::FingerMove, 1, 0.5f, 0.25f));
+    Frame();
+    EXPECT_EQ(Input::MousePosition(), Vector2(100, 300));
+    input_.Handle(Finger(Kind::FingerUp, 1, 0.5f, 0.25f));
+    EXPECT_TRUE(Frame().up);
+    EXPECT_FALSE(input_.FingerOwnsPointer());
+}
+
+TEST_F(PointerInput, TouchTakesOverAHeldMouseButton) {
+    input_.Handle(Mouse(Kind::MouseDown, 10, 10));
+    Frame();
+    input_.Handle(Finger(Kind::FingerDown, 3, 0.5f, 0.5f));
+    EXPECT_TRUE(Frame().up) << "the mouse press ends";
+    EXPECT_TRUE(Frame().down) << "the touch begins";
+    input_.Handle(Mouse(Kind::MouseUp, 10, 10));  // ignored: the finger owns the pointer
+    EXPECT_TRUE(Frame().held);
+}
+
+TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
+    Input::Reset();
+    WindowOptions options;
+    options.width = 80;
+    options.height = 120;
+    options.headless = true;
+    std::string error;
+    auto window = Window::Create(options, error);
+    ASSERT_TRUE(window) << error;
+    ASSERT_EQ(window->DrawableWidth(), 80);
+    ASSERT_EQ(Screen::height(), 120);
+    SdlInput input;
+    window->PumpEvents(input);  // drop what the window's creation queued
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 20;
+    e.button.y = 30;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(window->PumpEvents(input));
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::GetMouseButtonDown());
+    EXPECT_EQ(Input::MousePosition(), Vector2(20, 120 - 30));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(window->PumpEvents(input)) << "closing the window is reported";
+    Input::Reset();
+}
+
+}  // namespace
