@@ -1,10 +1,15 @@
 #include "GameSettingsManager.h"
 
+#include "GameMessage.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/Network.h"
 
 namespace Velmor::Quenderholt {
 
@@ -13,6 +18,9 @@ ENGINE_REGISTER_COMPONENT(GameSettingsManager);
 engine::Ref<GameSettingsManager> GameSettingsManager::instance_;
 
 namespace {
+// A probe must end: a time-out of 0 would let an unanswered request hold the monitor for ever.
+constexpr int kMinimumPingTimeoutSeconds = 1;
+
 void GameSettingsManagerAutoInitialize() { GameSettingsManager::AutoInitialize(); }
 }  // namespace
 ENGINE_STARTUP_HOOK(engine::StartupStage::BeforeSceneLoad, GameSettingsManagerAutoInitialize);
@@ -92,6 +100,74 @@ float GameSettingsManager::ArrowMoveSpeed() {
 float GameSettingsManager::ArrowBounceDistance() {
     const GameSetting* s = CurrentSettings();
     return s ? s->arrowBounceDistance : 0.5f;
+}
+
+}  // namespace Velmor::Quenderholt
+
+namespace Velmor::Quenderholt {
+
+void GameSettingsManager::Start() {
+    GameSetting* settings = Settings();
+    if (settings && settings->requireNetworkToPlay) StartRoutine(NetworkMonitor());
+}
+
+void GameSettingsManager::ShowNetworkFailScreen() {
+    GameSetting* settings = Settings();
+    GameMessage* message = GameMessage::Instance();
+    if (!settings || !message) return;
+    message->ShowMessage(settings->networkText01, settings->networkText02, settings->networkIcon);
+}
+
+engine::Routine GameSettingsManager::NetworkMonitor() {
+    // Let a loading message finish first.
+    co_await engine::WaitUntil([] {
+        GameMessage* message = GameMessage::Instance();
+        return !message || !message->loadingPanel || !message->loadingPanel->ActiveInHierarchy();
+    });
+    co_await engine::WaitForSecondsRealtime(0.5f);
+
+    bool timeoutReported = false;
+    while (true) {
+        GameSetting* settings = Settings();
+        if (!settings) co_return;
+
+        bool offline = true;
+        if (engine::Network::IsReachable()) {
+            int timeout = settings->pingTimeoutSeconds;
+            if (timeout < kMinimumPingTimeoutSeconds) {
+                if (!timeoutReported) {
+                    engine::Log::Warning("[GameSettingsManager] pingTimeoutSeconds {} is too short; probing with {} s.",
+                                         timeout, kMinimumPingTimeoutSeconds);
+                    timeoutReported = true;
+                }
+                timeout = kMinimumPingTimeoutSeconds;
+            }
+            // Released as soon as it completes, or with the routine if it is stopped while waiting.
+            engine::HttpRequest probe = engine::Http::Get(settings->pingUrl, timeout);
+            co_await engine::WaitUntil([&probe] { return probe.IsDone(); });
+            offline = !probe.Succeeded();
+            probe = engine::HttpRequest();
+            settings = Settings();
+            if (!settings) co_return;
+        }
+
+        if (offline && !isNetworkBlocked) {
+            isNetworkBlocked = true;
+            engine::Time::setTimeScale(0.0f);
+            engine::AudioListener::SetPause(true);
+            if (GameMessage* message = GameMessage::Instance())
+                message->ShowMessage(settings->networkText01, settings->networkText02, settings->networkIcon);
+            engine::Log::Warning("[GameSettingsManager] True internet connection lost! Gameplay frozen.");
+        } else if (!offline && isNetworkBlocked) {
+            isNetworkBlocked = false;
+            engine::Time::setTimeScale(1.0f);
+            engine::AudioListener::SetPause(false);
+            if (GameMessage* message = GameMessage::Instance()) message->HideMessage();
+            engine::Log::Info("[GameSettingsManager] True internet restored! Gameplay resuming.");
+        }
+
+        co_await engine::WaitForSecondsRealtime(settings->networkCheckInterval);
+    }
 }
 
 }  // namespace Velmor::Quenderholt

@@ -24,17 +24,22 @@ public:
     // Sleep time-out and frame rate, once, at creation.
     void ApplyScreenSettings();
     bool IsGameplayBlockedByNetwork() const { return isNetworkBlocked; }
+    // Shows the no-internet message without freezing the game (the ads flow, after a failed ad offline).
+    void ShowNetworkFailScreen();
 
     // Run once before the first scene loads: creates the persistent manager when there is none.
     static void AutoInitialize();
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;
+    void Start() override;
 
 private:
     // The settings asset while it exists (a forgotten asset counts as missing).
     GameSetting* Settings() const;
     static const GameSetting* CurrentSettings();
+    // Probes true internet access every few seconds; freezes the game while offline.
+    engine::Routine NetworkMonitor();
 
     bool isNetworkBlocked = false;
     mutable engine::NonCopied<engine::Ref<GameSetting>> trackedSettings_;
