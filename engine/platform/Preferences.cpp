@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 
@@ -11,7 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ValueMap = std::map<std::string, PreferenceValue, std::less<>>;
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using ValueMap = std::unordered_map<std::string, PreferenceValue, KeyHash, std::equal_to<>>;
+
+void ConfigureSqliteOnce() {
+    static std::once_flag once;
+    // Memory statistics take a global lock on every allocation; the store never reads them.
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 const char* TypeName(const PreferenceValue& value) {
     return std::holds_alternative<int>(value) ? "int" : "string";
@@ -74,6 +86,7 @@ struct SqlitePreferences::Database {
 
     // Opens the file and reads it whole; false (with `error`) when it is not a usable preference store.
     bool Open(const std::string& path, std::string& error) {
+        ConfigureSqliteOnce();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             error = LastError();
@@ -81,7 +94,7 @@ struct SqlitePreferences::Database {
         }
         sqlite3_extended_result_codes(db, 1);
         if (!CheckIntegrity(error)) return false;
-        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
+        if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=NORMAL") ||
             !Exec("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) {
             error = LastError();
             return false;
@@ -155,7 +168,6 @@ struct SqlitePreferences::Database {
     void Run(Statement& statement, const char* what) {
         if (sqlite3_step(statement.stmt) != SQLITE_DONE) ReportWriteFailure(what);
         sqlite3_reset(statement.stmt);
-        sqlite3_clear_bindings(statement.stmt);
     }
 
     void Write(std::string_view key, const PreferenceValue& value) {
