@@ -35,9 +35,10 @@ public:
     virtual bool Save() = 0;
 };
 
-// The desktop store: one SQLite database file. Changes between saves stay in one open transaction; Save
-// commits it. A file that is not a readable preference database is moved aside ("<file>.corrupt-<n>")
-// with an error naming it, and the store starts empty.
+// The desktop store: one SQLite database file (write-ahead log). Changes between saves stay in one open
+// transaction; Save commits it. A committed save survives the app being killed; a power cut may lose the
+// last saves, never the file. A file that is not a readable preference database is moved aside
+// ("<file>.corrupt-<n>") with an error naming it, and the store starts empty.
 class SqlitePreferences final : public PreferencesBackend {
 public:
     // Never null: when the file cannot be opened or created at all, the store lives in memory (logged).
