@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UITestSupport.h"
+#include "engine/assets/AssetDatabase.h"
 
 using namespace engine;
 using namespace ui_test;
@@ -277,6 +278,44 @@ TEST_F(EventSystemTest, ToggleFlipsOnClickAndCanBeSetWithoutFiring) {
     EXPECT_FLOAT_EQ(check->visibility(), 1.0f);
     toggle->SetIsOn(false);
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EventSystemTest, ControlsFromATemplateKeepTheirWiringInEachCopy) {
+    const char* json = R"({"type": "Template", "name": "Settings", "root": {
+        "name": "Canvas", "transform": {"type": "RectTransform"},
+        "components": [{"type": "Canvas", "sortingOrder": 3}, {"type": "CanvasScaler", "matchWidthOrHeight": 0.5},
+                       {"type": "GraphicRaycaster"}, {"type": "CanvasGroup", "alpha": 0.8, "interactable": true}],
+        "children": [{
+            "name": "Sound", "id": "sound",
+            "transform": {"type": "RectTransform", "sizeDelta": [300, 120]},
+            "components": [{"type": "Image", "shape": 1, "cornerRadius": 60, "raycastTarget": true},
+                           {"type": "Toggle", "isOn": false, "graphic": "#check", "targetGraphic": "#sound",
+                            "colors": {"pressedColor": [0.5, 0.5, 0.5, 1]}}],
+            "children": [{
+                "name": "Check", "id": "check", "transform": {"type": "RectTransform", "sizeDelta": [80, 80]},
+                "components": [{"type": "Image", "shape": 2, "raycastTarget": false},
+                               {"type": "Text", "text": "ON", "fontSize": 40, "alignment": 4,
+                                "horizontalOverflow": 1, "verticalOverflow": 1, "lineSpacing": 1.2}]
+            }]
+        }]
+    }})";
+    LogCapture log;
+    ASSERT_EQ(AssetDatabase::LoadJson(json, "templates/settings.json"), 0) << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    GameObject* first = Instantiate(AssetDatabase::FindTemplate("Settings"));
+    GameObject* second = Instantiate(AssetDatabase::FindTemplate("Settings"));
+    second->GetComponent<Canvas>()->sortingOrder = 1;  // beneath the first
+    auto toggleOf = [](GameObject* root) { return root->transform()->Find("Sound")->GetComponent<Toggle>(); };
+    Toggle* toggle = toggleOf(first);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isOn());
+    Image* check = first->transform()->Find("Sound/Check")->GetComponent<Image>();
+    EXPECT_EQ(toggle->graphic.Get(), check) << "the reference points into the same copy";
+    EXPECT_EQ(toggleOf(second)->graphic.Get(), second->transform()->Find("Sound/Check")->GetComponent<Image>());
+    EXPECT_FLOAT_EQ(check->visibility(), 0.0f);
+    Tap(centre);
+    EXPECT_TRUE(toggle->isOn()) << "the copy on top takes the tap";
+    EXPECT_FALSE(toggleOf(second)->isOn());
+    EXPECT_FLOAT_EQ(check->visibility(), 1.0f);
 }
 
 TEST_F(EventSystemTest, InstantiatedControlsStartWithoutListeners) {
