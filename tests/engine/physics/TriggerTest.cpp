@@ -98,6 +98,35 @@ TEST_F(TriggerTest, FastContinuousBodyTouchesEveryThinTriggerOnceAndInOrder) {
     EXPECT_LT(slowEnters, kTriggers / 2);
 }
 
+// A sensor 1 unit ahead of a body spinning at 20 rad/s moves 0.4 per step along its circle; the sweep follows
+// the body's turn, not just its (zero) translation.
+TEST_F(TriggerTest, SensorOfATurningBodySweepsAlongTheTurn) {
+    const int kGates = 10;
+    for (int i = 0; i < kGates; ++i) {
+        float degrees = 10.0f + 33.0f * i;
+        float radians = degrees * Math::Deg2Rad;
+        BoxCollider* gate = Box("Gate" + std::to_string(i), {std::sin(radians), 0, std::cos(radians)}, {0.01f, 0.5f, 1.0f});
+        gate->transform()->SetRotation(Math::Euler(0, degrees, 0));
+    }
+    GameObject* turntable = Object("Swept");
+    auto* body = turntable->AddComponent<Rigidbody>();
+    body->SetAngularVelocity({0, 20, 0});
+    body->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
+    turntable->AddComponent<TriggerRecorder>();
+    GameObject* sensor = Object("Sensor");
+    sensor->transform()->SetParent(turntable->transform(), false);
+    sensor->transform()->SetLocalPosition({0, 0, 1});
+    auto* sphere = sensor->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.05f);
+    sphere->SetIsTrigger(true);
+    Frames(15);  // 6 radians, past the last gate at 307 degrees
+    for (int i = 0; i < kGates; ++i) {
+        std::string gate = " Gate" + std::to_string(i);
+        EXPECT_EQ(CountOf("Swept Enter" + gate), 1) << gate;
+        EXPECT_EQ(CountOf("Swept Exit" + gate), 1) << gate;
+    }
+}
+
 TEST_F(TriggerTest, CallbacksReachTheColliderObjectAndItsBodyObjectButNotContactsWithinTheBody) {
     Box("Rail", {0, 0, 0}, Vector3(1.0f))->gameObject()->AddComponent<TriggerRecorder>();
     GameObject* loco = Object("Loco", {0, 0, -5});
