@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "OggBuilder.h"
 #include "WavBuilder.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AnimationCurve.h"
@@ -80,11 +81,28 @@ TEST(WavDecoding, ATruncatedFileKeepsTheSamplesItHas) {
     EXPECT_EQ(clip->Samples(), (std::vector<int16_t>{1, 2}));
 }
 
+TEST(OggDecoding, AVorbisStreamDecodesIntoAClip) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        std::string error;
+        auto clip = AudioClip::FromOggVorbis(SilentOggVorbis(channels, 22050, 9), error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_EQ(clip->Channels(), channels);
+        EXPECT_EQ(clip->Frequency(), 22050);
+        EXPECT_EQ(clip->SampleFrames(), 8 * 128);
+        EXPECT_EQ(clip->Samples().size(), static_cast<size_t>(8 * 128 * channels));
+    }
+}
+
 TEST(OggDecoding, AMalformedStreamIsRefused) {
     std::string error;
     std::vector<uint8_t> notOgg = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
     EXPECT_FALSE(AudioClip::FromOggVorbis(notOgg, error));
     EXPECT_EQ(error, "not a readable Ogg Vorbis stream");
+
+    std::vector<uint8_t> damaged = SilentOggVorbis(1, 22050, 4);
+    damaged[29] = 'X';  // the identification header no longer says "vorbis"
+    EXPECT_FALSE(AudioClip::FromOggVorbis(damaged, error));
 }
 
 TEST(ClipAssets, SoundFilesLoadAsClipsNamedByTheirStemAndBadOnesAreNamed) {
@@ -95,6 +113,9 @@ TEST(ClipAssets, SoundFilesLoadAsClipsNamedByTheirStemAndBadOnesAreNamed) {
         std::ofstream(folder / "sounds" / "ui_click_01.wav", std::ios::binary)
             .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
         std::ofstream(folder / "sounds" / "broken.ogg", std::ios::binary) << "definitely not vorbis";
+        auto ogg = SilentOggVorbis(2, 44100, 3);
+        std::ofstream(folder / "sounds" / "ambience.ogg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
     }
     LogCapture log;
     int errors = AssetDatabase::LoadDirectory(folder);
@@ -104,6 +125,9 @@ TEST(ClipAssets, SoundFilesLoadAsClipsNamedByTheirStemAndBadOnesAreNamed) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->SourcePath(), "sounds/ui_click_01.wav");
     EXPECT_FALSE(AssetDatabase::Load<AudioClip>("broken"));
+    AudioClip* ambience = AssetDatabase::Load<AudioClip>("ambience");
+    ASSERT_TRUE(ambience);
+    EXPECT_EQ(ambience->Channels(), 2);
     AssetDatabase::Clear();
     std::filesystem::remove_all(folder);
 }
