@@ -260,3 +260,30 @@ TEST_F(SimulatedAds, FailureAndAutoCloseWithoutAPresenter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimulatedBanners, ThePresenterDrawsALoadedBannerUntilItIsHiddenOrDestroyed) {
+    MobileAds::Reset();
+    SimulatedAdNetwork::Options options;
+    options.loadDelaySeconds = 0;
+    auto network = std::make_unique<SimulatedAdNetwork>(options);
+    std::vector<std::string> drawn;
+    network->SetPresenter({[&](const BannerView& b) { drawn.push_back("show " + b.AdUnitId()); },
+                           [&](uint64_t) { drawn.push_back("hide"); }, nullptr});
+    MobileAds::SetBackend(std::move(network));
+
+    auto banner = std::make_unique<BannerView>("bottom-banner", AdSize::Banner(), AdPosition::Bottom);
+    banner->LoadAd(AdRequest{});
+    EXPECT_TRUE(drawn.empty());
+    MobileAds::DispatchPending();  // the load completes
+    MobileAds::DispatchPending();  // and the banner appears after its loaded notification
+    EXPECT_EQ(drawn, (std::vector<std::string>{"show bottom-banner"}));
+    banner->Hide();
+    banner->Show();
+    banner.reset();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"show bottom-banner", "hide", "show bottom-banner", "hide"}));
+    MobileAds::Reset();
+}
+
+}  // namespace
