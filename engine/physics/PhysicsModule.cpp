@@ -264,6 +264,11 @@ struct PhysicsModule::World {
             if (IsFinite(position) && IsFinite(rotation)) {
                 s.position = s.previousPosition = position;
                 s.rotation = s.previousRotation = rotation;
+            } else {
+                Log::Warning("Rigidbody on '{}': its transform was given a position that is not a number; the body "
+                             "goes back to its last pose",
+                             body->Name());
+                t.SetPositionAndRotation(s.position, s.rotation);
             }
             s.writtenVersion = t.Version();
             s.showingInterpolated = false;

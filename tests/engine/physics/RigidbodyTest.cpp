@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,22 @@ TEST_F(RigidbodyTest, MovesAndTeleports) {
     Frames(1);
     EXPECT_NEAR(loco->Position().z, 0.04f, 1e-6f);
     EXPECT_NEAR(loco->transform()->Forward().z, -1.0f, 1e-4f);
+}
+
+TEST_F(RigidbodyTest, NotANumberLeavesTheBodyWhereItWas) {
+    LogCapture log;
+    Rigidbody* body = Body("Loco", {1, 0, 0});
+    body->SetVelocity({std::nanf(""), 0, 0});
+    body->MovePosition({0, std::nanf(""), 0});
+    Frames(1);
+    body->transform()->SetPosition({std::nanf(""), 0, 0});
+    Frames(1);
+    EXPECT_EQ(body->Position(), Vector3(1, 0, 0));
+    EXPECT_EQ(body->transform()->Position(), Vector3(1, 0, 0));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 3);
+    body->SetVelocity({1, 0, 0});
+    Frames(1);
+    EXPECT_NEAR(body->Position().x, 1.02f, 1e-6f);
 }
 
 TEST_F(RigidbodyTest, InterpolatedBodyGlidesBetweenStepsAndGameCodeMovesStillWin) {
