@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "TempFolder.h"
 
 #include "LocalHttpServer.h"
 #include "engine/core/Log.h"
@@ -129,6 +136,65 @@ TEST_F(CurlHttp, CancelAndDestroyAbortTheTransfer) {
     EXPECT_EQ(Http::Backend().ActiveCount(), 0u);
     for (int i = 0; i < 20; ++i) Http::Poll();
     EXPECT_FALSE(called);
+}
+
+// A TLS server with a self-signed certificate (openssl's test server), stopped with the object.
+class UntrustedTlsServer {
+public:
+    explicit UntrustedTlsServer(const std::filesystem::path& folder) : port_(LocalHttpServer::ClosedPort()) {
+        std::string key = (folder / "key.pem").string(), cert = (folder / "cert.pem").string();
+        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::string accept = "127.0.0.1:" + std::to_string(port_);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
+                   cert.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ready_ = WaitUntilListening();
+    }
+    ~UntrustedTlsServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Ready() const { return ready_; }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    bool WaitUntilListening() {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(port_));
+            bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            close(fd);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int port_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+TEST_F(CurlHttp, AnUntrustedCertificateIsRefused) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl tool to make a certificate";
+    testing_support::TempFolder folder;
+    UntrustedTlsServer server(folder.Path());
+    ASSERT_TRUE(server.Ready());
+    HttpRequest request = Http::Get(server.Url(), 5);
+    WaitFor(request);
+    EXPECT_EQ(request.Result(), HttpResult::ConnectionError);
+    EXPECT_NE(request.Response().error.find("certificate"), std::string::npos) << request.Response().error;
 }
 
 TEST(HttpUrls, OnlyHttpAndHttpsWithAHostAreSent) {
