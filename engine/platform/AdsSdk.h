@@ -267,7 +267,7 @@ public:
     void CompleteInitialize();
     // Answers the oldest pending load of the format with an ad (true) or an error (false). False when none.
     bool CompleteLoad(AdFormat format, bool filled, AdError error = {3, "No fill"});
-    // The ad last shown: close it (after a reward when `rewarded`), or fail it.
+    // The ad last shown: close it (paying the reward first when `rewardFirst`), reward it, or fail it.
     void CloseShown(bool rewardFirst = false);
     void RewardShown();
     void FailShown(AdError error = {1, "Failed to show"});
