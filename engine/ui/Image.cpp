@@ -19,13 +19,17 @@ void Sprite::Fields(FieldVisitor& v) {
     v("texture", texture);
     v("border", border);
     v("pixelsPerUnit", pixelsPerUnit);
+    v("shape", shape);
+    v("cornerRadius", cornerRadius);
+    v("color", color);
 }
 
-bool Sprite::Usable() const {
-    if (texture && texture->width() > 0 && texture->height() > 0) return true;
+bool Sprite::Textured() const {
+    if (!texture) return false;
+    if (texture->width() > 0 && texture->height() > 0) return true;
     if (!reported_) {
-        Log::Error("{}: sprite '{}' has no texture with pixels; drawn as a plain rectangle",
-                   SourcePath().empty() ? std::string("(made in code)") : SourcePath(), Name());
+        Log::Error("{}: sprite '{}': texture '{}' has no pixels; drawn as a plain rectangle",
+                   SourcePath().empty() ? std::string("(made in code)") : SourcePath(), Name(), texture->Name());
         reported_ = true;
     }
     return false;
@@ -153,6 +157,14 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     RectTransform* rt = rectTransform();
     if (!rt) return;
     Color drawn = DrawColor(groupAlpha);
+    ImageShape drawnShape = shape;
+    float radius = cornerRadius;
+    if (sprite && sprite->IsShape()) {
+        drawn = {drawn.r * sprite->color.r, drawn.g * sprite->color.g, drawn.b * sprite->color.b,
+                 drawn.a * sprite->color.a};
+        drawnShape = sprite->shape;
+        radius = sprite->cornerRadius;
+    }
     if (drawn.a <= 0.0f) return;
     const Rect& r = rt->rect();
     if (r.width <= 0.0f || r.height <= 0.0f) return;
@@ -164,7 +176,7 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     if (polygon.empty()) return;
     std::vector<Vector2> uvs(polygon.size());
 
-    if (sprite && sprite->Usable()) {
+    if (sprite && sprite->Textured()) {
         builder.UseSprite(sprite);
         if (type == ImageType::Sliced) {
             AddSliced(builder, r, *sprite, packed);
@@ -175,11 +187,12 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
                            {0, 0, 0, static_cast<float>(ShadeMode::Sprite)});
         return;
     }
+    if (sprite && !sprite->IsShape()) drawnShape = ImageShape::Rectangle;  // its texture is missing
 
     float hw = r.width * 0.5f, hh = r.height * 0.5f;
-    float radius = 0.0f;
-    if (shape == ImageShape::Circle) radius = std::min(hw, hh);
-    else if (shape == ImageShape::RoundedRectangle) radius = std::clamp(cornerRadius, 0.0f, std::min(hw, hh));
+    if (drawnShape == ImageShape::Circle) radius = std::min(hw, hh);
+    else if (drawnShape == ImageShape::RoundedRectangle) radius = std::clamp(radius, 0.0f, std::min(hw, hh));
+    else radius = 0.0f;
     if (type != ImageType::Filled) {
         // One pixel of margin, so the soft edge outside the shape is not cut off by the quad.
         float m = builder.LocalPixelSize();

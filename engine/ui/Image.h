@@ -10,28 +10,37 @@
 
 namespace engine {
 
-// A picture: a texture (a .png under an asset root is one, named after the file), with optional 9-slice
-// borders.
-//   { "type": "Sprite", "name": "PanelFrame", "texture": "panel", "border": [24, 24, 24, 24] }
-class Sprite : public Asset {
-public:
-    Texture* texture = nullptr;
-    Vector4 border{0.0f};  // left, bottom, right, top, in pixels
-    float pixelsPerUnit = 100.0f;
-
-    void Fields(FieldVisitor& v) override;
-    // Whether it can be drawn; the first time it cannot, one error names the sprite.
-    bool Usable() const;
-
-private:
-    mutable bool reported_ = false;
-};
-
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 2 };
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.
 enum class FillOrigin { Left = 0, Right = 1, Bottom = 0, Top = 1 };
 enum class ImageShape { Rectangle = 0, RoundedRectangle = 1, Circle = 2 };
+
+// A picture for images: a texture (a .png under an asset root is one, named after its file) with optional
+// 9-slice borders, or, without a texture, a shape drawn in code, so swapping sprites (a slot's state, a page
+// dot) needs no image files.
+//   { "type": "Sprite", "name": "PanelFrame", "texture": "panel", "border": [24, 24, 24, 24] }
+//   { "type": "Sprite", "name": "DotActive", "shape": 2, "color": [1, 0.8, 0.2, 1] }
+class Sprite : public Asset {
+public:
+    Texture* texture = nullptr;
+    Vector4 border{0.0f};  // left, bottom, right, top, in pixels
+    float pixelsPerUnit = 100.0f;
+    // Without a texture:
+    ImageShape shape = ImageShape::Rectangle;
+    float cornerRadius = 0.0f;
+    Color color = Color::White();  // multiplies the image's colour
+
+    void Fields(FieldVisitor& v) override;
+    // Whether it draws its texture. A texture without pixels logs one error naming the sprite, and the image
+    // is drawn as a plain rectangle.
+    bool Textured() const;
+    // Whether it stands for a shape (it has no texture).
+    bool IsShape() const { return texture == nullptr; }
+
+private:
+    mutable bool reported_ = false;
+};
 
 class Image : public Graphic {
 public:

@@ -157,7 +157,7 @@ void UIRenderer::State::UploadAtlas() {
 }
 
 GLuint UIRenderer::State::SpriteTextureFor(const Sprite* sprite) {
-    if (!sprite || !sprite->Usable()) return white;
+    if (!sprite || !sprite->Textured()) return white;
     return sprite->texture->GetNativeHandle();
 }
 

@@ -129,27 +129,50 @@ TEST_F(ImageTest, MasksAndCameraViewsSplitTheDrawingInOrder) {
     EXPECT_EQ(ui_->stats().cameraViews, 1);
 }
 
-TEST_F(ImageTest, SpriteWithoutTextureLogsOnceAndDrawsAPlainRectangle) {
+TEST_F(ImageTest, MissingTexturesLogOnceAndDrawAPlainRectangle) {
     LogCapture log;
     EXPECT_EQ(AssetDatabase::LoadJson(R"({"type": "Sprite", "name": "Frame", "texture": "nowhere",
                                           "border": [8, 8, 8, 8]})",
                                       "sprites/frame.json"),
               1);
     EXPECT_TRUE(log.Contains("sprites/frame.json")) << "the load error names the file";
-    auto* sprite = AssetDatabase::Load<Sprite>("Frame");
-    ASSERT_NE(sprite, nullptr);
+    auto* empty = static_cast<Texture*>(AssetDatabase::Add(std::make_unique<Texture>()));
+    auto* blank = static_cast<Sprite*>(AssetDatabase::Add(std::make_unique<Sprite>()));
+    blank->texture = empty;  // a texture with no pixels
     log.Clear();
+
     Canvas* canvas = MakeCanvas("Canvas", 0, false);
-    Image* image = MakeImage("Panel", canvas->gameObject(), {});
-    image->sprite = sprite;
-    image->type = ImageType::Sliced;
+    for (Sprite* sprite : {AssetDatabase::Load<Sprite>("Frame"), blank}) {
+        ASSERT_NE(sprite, nullptr);
+        Image* image = MakeImage("Panel", canvas->gameObject(), {});
+        image->sprite = sprite;
+        image->type = ImageType::Sliced;
+        image->shape = ImageShape::Circle;  // not for a sprite's image
+    }
     ui_->Collect();
     ui_->BuildMesh();
     const UIMesh& mesh = ui_->BuildMesh();
+    ASSERT_EQ(mesh.vertices.size(), 8u);
+    for (const UIVertex& v : mesh.vertices) {
+        EXPECT_EQ(v.shape.w, float(ShadeMode::Shape));
+        EXPECT_EQ(v.shape.z, 0.0f) << "a plain rectangle";
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 1) << "the empty texture, once";
+}
+
+TEST_F(ImageTest, ShapeSpritesDrawTheirShapeInTheirColour) {
+    ASSERT_EQ(AssetDatabase::LoadJson(R"({"type": "Sprite", "name": "DotActive", "shape": 2, "color": [1, 0.5, 0, 1]})",
+                                      "sprites/dot_active.json"),
+              0);
+    Canvas* canvas = MakeCanvas("Canvas", 0, false);
+    Image* dot = MakeImage("Dot", canvas->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40}},
+                           Color(0.5f, 1, 1, 1));
+    dot->sprite = AssetDatabase::Load<Sprite>("DotActive");
+    ui_->Collect();
+    const UIMesh& mesh = ui_->BuildMesh();
     ASSERT_EQ(mesh.vertices.size(), 4u);
-    EXPECT_EQ(mesh.vertices[0].shape.w, float(ShadeMode::Shape));
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains("Frame"));
+    EXPECT_FLOAT_EQ(mesh.vertices[0].shape.z, 20.0f) << "a circle";
+    EXPECT_EQ(mesh.vertices[0].color, PackColor({0.5f, 0.5f, 0, 1})) << "sprite colour times image colour";
 }
 
 TEST_F(ImageTest, SlicedSpriteKeepsItsBordersAtAnySize) {
