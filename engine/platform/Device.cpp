@@ -43,7 +43,7 @@ public:
 
     bool OpenURL(const std::string& url) override {
         if (SDL_OpenURL(url.c_str()) == 0) return true;
-        Log::Warning("[Device] the system could not open '{}': {}", url, SDL_GetError());
+        Log::Warning("[Device] the system could not open '{}': {}", Http::ForLog(url), SDL_GetError());
         return false;
     }
 
@@ -166,7 +166,7 @@ void Device::SetAppIdentity(std::string organisation, std::string application) {
 
 bool Device::OpenURL(std::string_view url) {
     if (!Http::IsAllowedUrl(url)) {
-        Log::Warning("[Device] refused to open '{}': only http and https links are opened", url);
+        Log::Warning("[Device] refused to open '{}': only http and https links are opened", Http::ForLog(url));
         return false;
     }
     return Backend().OpenURL(std::string(url));

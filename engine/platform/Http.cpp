@@ -98,6 +98,27 @@ bool Http::IsAllowedUrl(std::string_view url) {
     return !host.empty();
 }
 
+std::string Http::ForLog(std::string_view url) {
+    std::string_view shown = url.substr(0, url.find_first_of("?#"));
+    size_t authorityStart = shown.find("://");
+    if (authorityStart == std::string_view::npos) {
+        // No authority to keep apart ("mailto:", "javascript:"): the scheme says enough.
+        size_t colon = shown.find(':');
+        return colon == std::string_view::npos ? std::string("(not a URL)") : std::string(shown.substr(0, colon)) + ":...";
+    }
+    authorityStart += 3;
+    size_t authorityEnd = shown.find('/', authorityStart);
+    size_t at = shown.substr(0, authorityEnd).rfind('@');
+    std::string out;
+    if (at != std::string_view::npos && at >= authorityStart) {
+        out = std::string(shown.substr(0, authorityStart)) + "***@" + std::string(shown.substr(at + 1));
+    } else {
+        out = std::string(shown);
+    }
+    if (shown.size() < url.size()) out += "?...";
+    return out;
+}
+
 HttpRequest Http::Get(std::string_view url, int timeoutSeconds, std::function<void(const HttpResponse&)> onComplete) {
     auto transfer = std::make_shared<HttpTransfer>();
     transfer->id = ++nextTransferId;
@@ -105,7 +126,7 @@ HttpRequest Http::Get(std::string_view url, int timeoutSeconds, std::function<vo
     transfer->options.timeoutSeconds = timeoutSeconds;
     transfer->options.onComplete = std::move(onComplete);
     if (!IsAllowedUrl(url)) {
-        Log::Warning("[Http] refused '{}': only http and https URLs with a host are allowed", url);
+        Log::Warning("[Http] refused '{}': only http and https URLs with a host are allowed", ForLog(url));
         transfer->response.result = HttpResult::InvalidUrl;
         transfer->response.error = "only http and https URLs are allowed";
         return HttpRequest(std::move(transfer));

@@ -230,6 +230,22 @@ TEST(HttpUrls, OnlyHttpAndHttpsWithAHostAreSent) {
     Http::SetBackend(nullptr);
 }
 
+TEST(HttpUrls, LogsNeverShowCredentialsOrQueries) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"https://example.com/generate_204", "https://example.com/generate_204"},
+        {"https://user:secret@example.com/x", "https://***@example.com/x"},
+        {"https://example.com/cb?token=abc#frag", "https://example.com/cb?..."},
+        {"ftp://me:pw@host/file", "ftp://***@host/file"},
+        {"mailto:someone@example.com?subject=hi", "mailto:..."},
+        {"example.com", "(not a URL)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Http::ForLog(c.url), c.shown) << c.url;
+}
+
 TEST(ScriptedHttp, AnswersAfterTheScriptedNumberOfPolls) {
     auto backend = std::make_unique<ScriptedHttpBackend>();
     backend->SetStatus("https://probe.test/generate_204", 204, 2);
