@@ -5,6 +5,7 @@
 
 #include "UITestSupport.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/render/Camera.h"
 
 using namespace engine;
 using namespace ui_test;
@@ -34,6 +35,25 @@ TEST_F(EventSystemTest, TopmostCanvasBySortingOrderTakesTheClick) {
         DestroyImmediate(a->gameObject());
         DestroyImmediate(b->gameObject());
     }
+}
+
+TEST_F(EventSystemTest, OverlayCanvasesSitAboveCameraCanvasesWhateverTheirOrder) {
+    std::vector<std::string> clicks;
+    Canvas* hud = MakeCanvas("Hud", 10);
+    auto* camera = GameObject::Create("UICamera")->AddComponent<Camera>();
+    hud->renderMode = RenderMode::ScreenSpaceCamera;
+    hud->worldCamera = camera;
+    Button* swipeArea = MakeButton("hud", hud->gameObject(), {});
+    swipeArea->onClick.AddListener([&] { clicks.push_back("hud"); });
+    Canvas* overlay = MakeCanvas("Overlay", -5);
+    MakeButton("overlay", overlay->gameObject(), {})->onClick.AddListener([&] { clicks.push_back("overlay"); });
+    Tap(centre);
+    EXPECT_EQ(clicks, std::vector<std::string>{"overlay"});
+    // A camera canvas lays out in screen pixels too: a hit test through its camera agrees with the drawing.
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*swipeArea->rectTransform(), centre + Vector2(40, 40),
+                                                                   hud->worldCamera.Get()));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*swipeArea->rectTransform(), centre + Vector2(60, 0),
+                                                                    hud->worldCamera.Get()));
 }
 
 TEST_F(EventSystemTest, LaterSiblingDrawsOnTopAndTakesTheClick) {
