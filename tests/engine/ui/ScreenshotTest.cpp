@@ -34,6 +34,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Input::Reset();
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no display needed, also when run by hand
         WindowOptions options;
         options.headless = true;
         options.width = 270;
