@@ -10,10 +10,16 @@ layout(location = 1) in vec3 a_Normal;
 layout(location = 2) in vec2 a_UV;
 layout(location = 3) in mat4 a_Model;
 uniform mat4 _MatrixVP;
+// The inverse transpose of a rotation-and-scale matrix, without inverting it: divide by each axis's
+// squared scale, then rotate and scale as the matrix does.
+vec3 WorldNormal(mat4 model, vec3 normal) {
+    mat3 m = mat3(model);
+    return m * (normal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+}
 void main() {
     vec4 world = a_Model * vec4(a_Position, 1.0);
     v_WorldPos = world.xyz;
-    v_Normal = transpose(inverse(mat3(a_Model))) * a_Normal;
+    v_Normal = WorldNormal(a_Model, a_Normal);
     v_UV = a_UV;
     gl_Position = _MatrixVP * world;
 }

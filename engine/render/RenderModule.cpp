@@ -174,6 +174,40 @@ void ReleaseSharedGpuObjects() {
     gShared = SharedObjects{};
 }
 
+Bounds WorldBounds(const Bounds& local, const Matrix4x4& m) {
+    Bounds world;
+    world.center = Vector3(m * Vector4(local.center, 1.0f));
+    world.extents = glm::abs(Vector3(m[0])) * local.extents.x + glm::abs(Vector3(m[1])) * local.extents.y +
+                    glm::abs(Vector3(m[2])) * local.extents.z;
+    return world;
+}
+
+// The six planes of a view-projection matrix, facing inwards.
+class Frustum {
+public:
+    explicit Frustum(const Matrix4x4& m) {
+        Vector4 row[4];
+        for (int i = 0; i < 4; ++i) row[i] = Vector4(m[0][i], m[1][i], m[2][i], m[3][i]);
+        planes_[0] = row[3] + row[0];
+        planes_[1] = row[3] - row[0];
+        planes_[2] = row[3] + row[1];
+        planes_[3] = row[3] - row[1];
+        planes_[4] = row[3] + row[2];
+        planes_[5] = row[3] - row[2];
+    }
+    bool Sees(const Bounds& b) const {
+        for (const Vector4& p : planes_) {
+            Vector3 n(p);
+            float reach = glm::dot(b.extents, glm::abs(n));
+            if (glm::dot(n, b.center) + p.w < -reach) return false;
+        }
+        return true;
+    }
+
+private:
+    Vector4 planes_[6];
+};
+
 // One camera's draw list: items sorted so that equal shader, material and mesh sit together, then drawn
 // as instanced batches.
 class RenderQueue {
@@ -187,15 +221,17 @@ public:
         float distance;  // from the camera, for transparent items
     };
 
-    void Gather(const Camera& camera) {
+    void Gather(const Camera& camera, const Matrix4x4& viewProjection) {
         items_.clear();
         Vector3 eye = camera.transform()->Position();
+        Frustum frustum(viewProjection);
         for (MeshRenderer* r : MeshRenderer::Enabled()) {
             GameObject* go = r->gameObject();
             if (!go || !camera.CullsLayer(go->Layer())) continue;
             Mesh* mesh = r->mesh();
             if (!mesh || mesh->IndexCount() == 0) continue;
             const Matrix4x4& model = r->transform()->LocalToWorldMatrix();
+            if (!frustum.Sees(WorldBounds(mesh->bounds(), model))) continue;
             const auto& materials = r->sharedMaterials();
             if (materials.empty()) {
                 Add(nullptr, mesh, model, eye);
@@ -208,7 +244,8 @@ public:
             if (a.queue >= 3000) return a.distance > b.distance;  // far to near
             if (a.shader != b.shader) return a.shader < b.shader;
             if (a.material != b.material) return a.material < b.material;
-            return a.mesh < b.mesh;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            return a.distance < b.distance;  // near to far, so that hidden fragments fail the depth test early
         });
     }
 
@@ -328,7 +365,7 @@ void RenderModule::OnRender() {
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    for (Camera* camera : cameras) RenderCamera(*camera);
+    for (Camera* camera : cameras) DrawCamera(*camera);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
@@ -337,6 +374,17 @@ void RenderModule::OnRender() {
 
 void RenderModule::RenderCamera(Camera& camera) {
     if (!RenderDevice::HasContext() || !camera.transform()) return;
+    // Called from other modules' drawing too: give them back their framebuffer and viewport.
+    GLint previousFramebuffer = 0;
+    GLint previousViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, previousViewport);
+    DrawCamera(camera);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+}
+
+void RenderModule::DrawCamera(Camera& camera) {
     stats_.cameras += 1;
     RenderTexture* target = camera.targetTexture;
     int fullW = target ? target->width() : FramebufferWidth();
@@ -392,7 +440,7 @@ void RenderModule::RenderCamera(Camera& camera) {
 
     // Our meshes wind counter-clockwise seen from outside; the view's Z flip makes that clockwise on screen.
     glFrontFace(GL_CW);
-    queue_->Gather(camera);
+    queue_->Gather(camera, projection * view);
     queue_->Draw(stats_);
     ResetRenderState();
 }
@@ -402,6 +450,10 @@ void RenderModule::RequestScreenshot(std::string path) { screenshotPath_ = std::
 std::vector<uint8_t> RenderModule::ReadFramebuffer() const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return engine::ReadFramebuffer(FramebufferWidth(), FramebufferHeight());
+}
+
+void RenderModule::WaitForGpu() const {
+    if (RenderDevice::HasContext()) glFinish();
 }
 
 void RenderModule::OnFrameEnd() {

@@ -30,7 +30,9 @@ public:
     void OnRender() override;
     void OnFrameEnd() override;
 
-    // Draws one camera now, into its target (or the screen). For views drawn inside UI slots.
+    // Draws one camera now, into its target (or the screen). For views drawn inside UI slots. Afterwards
+    // the framebuffer and viewport are those of before; blend, depth, stencil, cull and scissor tests are
+    // off, and no program or vertex array is bound.
     void RenderCamera(Camera& camera);
     // Saves the next presented frame (3D and UI) as a PNG; the error, if any, is logged.
     void RequestScreenshot(std::string path);
@@ -42,12 +44,16 @@ public:
     const RenderStats& stats() const { return stats_; }
     // Reads the framebuffer now: RGBA8, row 0 at the bottom.
     std::vector<uint8_t> ReadFramebuffer() const;
+    // Blocks until the GPU has finished every command given so far (benchmarks).
+    void WaitForGpu() const;
     // Whether OnFrameEnd swaps buffers (the benchmark and tests may read before).
     void SetPresentEnabled(bool enabled) { presentEnabled_ = enabled; }
 
     static RenderModule* Current();
 
 private:
+    void DrawCamera(Camera& camera);
+
     Window* window_;
     std::unique_ptr<RenderQueue> queue_;
     RenderStats stats_;
