@@ -57,7 +57,7 @@ float UIMeshBuilder::LocalPixelSize() const {
 }
 
 void UIMeshBuilder::AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color,
-                               const Vector4& shape) {
+                               const Vector4& shape, float outline) {
     if (count < 3) return;
     UIBatch& batch = CurrentBatch();
     auto base = static_cast<uint32_t>(mesh_.vertices.size());
@@ -65,7 +65,7 @@ void UIMeshBuilder::AddPolygon(const Vector2* positions, const Vector2* uvs, int
     Vector2 ax(matrix_[0][0], matrix_[0][1]), ay(matrix_[1][0], matrix_[1][1]), t(matrix_[3][0], matrix_[3][1]);
     for (int i = 0; i < count; ++i) {
         const Vector2& p = positions[i];
-        mesh_.vertices.push_back({ax * p.x + ay * p.y + t, uvs[i], color, shape});
+        mesh_.vertices.push_back({ax * p.x + ay * p.y + t, uvs[i], color, shape, outline});
     }
     for (int i = 1; i + 1 < count; ++i) {
         mesh_.indices.push_back(base);

@@ -26,6 +26,7 @@ struct UIVertex {
     uint32_t color;    // RGBA8, straight alpha
     // Shape: half width, half height, corner radius; w is the ShadeMode.
     Vector4 shape;
+    float outline = 0;  // Shape: above 0, only a band this wide inside the edge is drawn
 };
 
 struct UIBatch {
@@ -66,7 +67,8 @@ public:
     void AddCamera(Camera& camera);
 
     // A convex polygon (a fan from the first point); positions local, uvs and shape per vertex.
-    void AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color, const Vector4& shape);
+    void AddPolygon(const Vector2* positions, const Vector2* uvs, int count, uint32_t color, const Vector4& shape,
+                    float outline = 0);
     void AddQuad(const Rect& r, const Rect& uv, uint32_t color, const Vector4& shape);
 
 private:

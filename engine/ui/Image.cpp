@@ -121,6 +121,7 @@ void Image::Fields(FieldVisitor& v) {
     v("fillClockwise", fillClockwise);
     v("shape", shape);
     v("cornerRadius", cornerRadius);
+    v("outlineWidth", outlineWidth);
 }
 
 namespace {
@@ -201,7 +202,7 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     Vector2 c = r.center();
     for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
     builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,
-                       {hw, hh, radius, static_cast<float>(ShadeMode::Shape)});
+                       {hw, hh, radius, static_cast<float>(ShadeMode::Shape)}, std::max(outlineWidth, 0.0f));
 }
 
 }  // namespace engine

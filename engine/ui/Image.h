@@ -53,6 +53,8 @@ public:
     // Without a sprite: the shape drawn, crisp at any scale.
     ImageShape shape = ImageShape::Rectangle;
     float cornerRadius = 0.0f;  // UI units, RoundedRectangle
+    // Above 0: only an outline this wide (UI units) is drawn, a ring for a circle.
+    float outlineWidth = 0.0f;
 
     void Fields(FieldVisitor& v) override;
     void Populate(UIMeshBuilder& builder, float groupAlpha) override;

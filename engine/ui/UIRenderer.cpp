@@ -21,14 +21,17 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec4 aShape;
+layout(location = 4) in float aOutline;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 flat out vec4 vShape;
+flat out float vOutline;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vShape = aShape;
+    vOutline = aOutline;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -41,13 +44,16 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColor;
 flat in vec4 vShape;
+flat in float vOutline;
 uniform sampler2D uAtlas;
 uniform sampler2D uSprite;
 out vec4 outColor;
 void main() {
     vec2 q = abs(vUv) - vShape.xy + vShape.z;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-    float shapeCoverage = clamp(0.5 - d / max(fwidth(d), 1e-4), 0.0, 1.0);
+    float w = max(fwidth(d), 1e-4);
+    float shapeCoverage = clamp(0.5 - d / w, 0.0, 1.0);
+    if (vOutline > 0.0) shapeCoverage *= clamp(0.5 + (d + vOutline) / w, 0.0, 1.0);
     float s = texture(uAtlas, vUv).r;
     float glyphCoverage = clamp((s - 0.5) / max(fwidth(s), 1e-4) + 0.5, 0.0, 1.0);
     vec4 sprite = texture(uSprite, vUv);
@@ -130,6 +136,8 @@ bool UIRenderer::State::Create() {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, shape)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, outline)));
     glBindVertexArray(0);
 
     const uint8_t whitePixel[4] = {255, 255, 255, 255};

@@ -79,6 +79,10 @@ TEST_F(ScreenshotTest, SamplePanelWithTextDrawsCrispShapesFillsAndGlyphs) {
     Image* dot = MakeImage("Dot", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 150}, {200, 200}},
                            Color(1, 0, 0));
     dot->shape = ImageShape::Circle;  // centre (72.5, 277.5), radius 25 pixels
+    Image* ring = MakeImage("Ring", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-90, 150}, {120, 120}},
+                            Color(1, 1, 0));
+    ring->shape = ImageShape::Circle;  // centre (112.5, 277.5), radius 15 pixels
+    ring->outlineWidth = 24;           // 6 pixels
     Image* track = MakeImage("Track", panel->gameObject(), {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -150}, {600, 80}},
                              Color(0.5f, 0.5f, 0.5f));
     Image* fill = MakeImage("Fill", track->gameObject(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}, Color(0, 1, 0));
@@ -110,6 +114,10 @@ TEST_F(ScreenshotTest, SamplePanelWithTextDrawsCrispShapesFillsAndGlyphs) {
     Rgb edge = Pixel(72 + 25, 277);  // on the rim: a blend of red and blue
     EXPECT_GT(edge.r, 40);
     EXPECT_GT(edge.b, 40);
+    EXPECT_TRUE(Near(Pixel(112, 277), 26, 51, 204)) << "inside the ring";
+    EXPECT_TRUE(Near(Pixel(124, 277), 255, 255, 0)) << "on the ring";
+    EXPECT_TRUE(Near(Pixel(112, 289), 255, 255, 0)) << "on the ring, above";
+    EXPECT_TRUE(Near(Pixel(130, 277), 26, 51, 204)) << "outside the ring";
     EXPECT_TRUE(Near(Pixel(80, 202), 0, 255, 0)) << "filled half of the bar";
     EXPECT_TRUE(Near(Pixel(190, 202), 128, 128, 128)) << "empty half of the bar";
 
