@@ -17,7 +17,28 @@ ENGINE_REGISTER_COMPONENT(Light);
 
 namespace {
 Color gAmbient{0.4f, 0.4f, 0.45f, 1.0f};
+
+// Enabled cameras and lights of loaded scenes, in enabling order; the renderer reads them every frame.
+template <class T>
+std::vector<T*>& Live() {
+    static auto* list = new std::vector<T*>();
+    return *list;
 }
+template <class T>
+void Track(T* item, bool live) {
+    auto& list = Live<T>();
+    auto it = std::find(list.begin(), list.end(), item);
+    if (live && it == list.end()) list.push_back(item);
+    if (!live && it != list.end()) list.erase(it);
+}
+}  // namespace
+
+void Camera::OnEnable() { Track(this, true); }
+void Camera::OnDisable() { Track(this, false); }
+Camera::~Camera() { Track(this, false); }
+void Light::OnEnable() { Track(this, true); }
+void Light::OnDisable() { Track(this, false); }
+Light::~Light() { Track(this, false); }
 
 void Camera::Fields(FieldVisitor& v) {
     v("orthographic", orthographic);
@@ -89,18 +110,19 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
 }
 
 Camera* Camera::main() {
-    for (Camera* c : FindObjectsOfType<Camera>()) {
-        if (c->Enabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+    Camera* first = nullptr;
+    for (Camera* c : Live<Camera>()) {
+        if (c->gameObject()->CompareTag("MainCamera") && (!first || c->Serial() < first->Serial())) first = c;
     }
-    return nullptr;
+    return first;
 }
 
 std::vector<Camera*> Camera::allCameras() {
-    std::vector<Camera*> cameras;
-    for (Camera* c : FindObjectsOfType<Camera>()) {
-        if (c->Enabled()) cameras.push_back(c);
-    }
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    std::vector<Camera*> cameras = Live<Camera>();
+    std::sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) {
+        if (a->depth != b->depth) return a->depth < b->depth;
+        return a->Serial() < b->Serial();
+    });
     return cameras;
 }
 
@@ -111,10 +133,11 @@ void Light::Fields(FieldVisitor& v) {
 }
 
 Light* Light::Main() {
-    for (Light* l : FindObjectsOfType<Light>()) {
-        if (l->Enabled()) return l;
+    Light* first = nullptr;
+    for (Light* l : Live<Light>()) {
+        if (!first || l->Serial() < first->Serial()) first = l;
     }
-    return nullptr;
+    return first;
 }
 
 Color RenderSettings::ambientLight() { return gAmbient; }

@@ -29,6 +29,9 @@ public:
     RenderTexture* targetTexture = nullptr;
 
     void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Camera() override;
 
     // The size of what it draws into (target or screen), in pixels.
     int pixelWidth() const;
@@ -56,6 +59,9 @@ public:
     float intensity = 1.0f;
 
     void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    ~Light() override;
     // The first enabled light of loaded scenes, or null.
     static Light* Main();
 };
