@@ -136,7 +136,9 @@ void Window::MakeCurrent() { SDL_GL_MakeCurrent(impl_->window, impl_->context); 
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 
-bool Window::PumpEvents(SdlInput& input) {
+bool Window::PumpEvents(SdlInput& input, Signals* signals) {
+    Signals ignored;
+    Signals& out = signals ? *signals : ignored;
     bool open = true;
     input.SetSizes(LogicalWidth(), LogicalHeight(), DrawableWidth(), DrawableHeight());
     SDL_Event e;
@@ -145,6 +147,15 @@ bool Window::PumpEvents(SdlInput& input) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             input.SetSizes(LogicalWidth(), LogicalHeight(), DrawableWidth(), DrawableHeight());
             Screen::SetSize(DrawableWidth(), DrawableHeight());
+        }
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+            out.focusChanged = true;
+            out.focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        }
+        if (e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_WILLENTERFOREGROUND) {
+            out.pauseChanged = true;
+            out.paused = e.type == SDL_APP_DIDENTERBACKGROUND;
         }
         bool isPointer = false;
         PointerEvent p = FromSdl(e, isPointer);
@@ -160,9 +171,13 @@ WindowModule::~WindowModule() = default;
 void WindowModule::OnEngineStart() { Screen::SetSize(window_->DrawableWidth(), window_->DrawableHeight()); }
 
 void WindowModule::OnFrameBegin() {
-    if (!window_->PumpEvents(*input_)) {
-        if (Engine* engine = Engine::Current()) engine->RequestQuit();
-    }
+    Window::Signals signals;
+    bool open = window_->PumpEvents(*input_, &signals);
+    Engine* engine = Engine::Current();
+    if (!engine) return;
+    if (signals.focusChanged) engine->SendApplicationFocus(signals.focused);
+    if (signals.pauseChanged) engine->SendApplicationPause(signals.paused);
+    if (!open) engine->RequestQuit();
 }
 
 }  // namespace engine

@@ -37,9 +37,16 @@ public:
 
     void MakeCurrent();
     void SwapBuffers();
+    // What the window's events said besides pointer input.
+    struct Signals {
+        bool focusChanged = false;
+        bool focused = true;
+        bool pauseChanged = false;  // the app went to or came back from the background (phones)
+        bool paused = false;
+    };
     // Reads the pending window events: pointer events go to `input`; a resize updates Screen.
     // Returns false once the user asked to close the window.
-    bool PumpEvents(SdlInput& input);
+    bool PumpEvents(SdlInput& input, Signals* signals = nullptr);
 
 private:
     struct Impl;
@@ -49,7 +56,8 @@ private:
 };
 
 // Pumps the window's events at the start of every frame (before Input applies them) and keeps Screen's size
-// in step with the framebuffer; closing the window asks the engine to quit.
+// in step with the framebuffer; closing the window asks the engine to quit. Focus changes and going to the
+// background reach components as OnApplicationFocus and OnApplicationPause.
 class WindowModule final : public Module {
 public:
     explicit WindowModule(std::unique_ptr<Window> window);

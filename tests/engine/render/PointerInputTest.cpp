@@ -6,6 +6,7 @@
 #include "engine/core/Input.h"
 #include "engine/platform/SdlInput.h"
 #include "engine/platform/Window.h"
+#include "support/EngineFixture.h"
 
 using namespace engine;
 using Kind = PointerEvent::Kind;
@@ -150,6 +151,52 @@ TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
     SDL_PushEvent(&quit);
     EXPECT_FALSE(window->PumpEvents(input)) << "closing the window is reported";
     Input::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+class FocusWatcher : public engine::Component {
+public:
+    void OnApplicationFocus(bool focused) override { focusCalls.push_back(focused); }
+    void OnApplicationPause(bool paused) override { pauseCalls.push_back(paused); }
+    std::vector<bool> focusCalls;
+    std::vector<bool> pauseCalls;
+};
+
+class WindowModuleEvents : public testing_support::EngineFixture {};
+
+TEST_F(WindowModuleEvents, FocusBackgroundAndCloseReachTheGame) {
+    WindowOptions options;
+    options.width = 48;
+    options.height = 64;
+    options.headless = true;
+    std::string error;
+    auto window = Window::Create(options, error);
+    ASSERT_TRUE(window) << error;
+    auto* module = Engine().AddModule(std::make_unique<WindowModule>(std::move(window)));
+    Frames(1);
+    auto* watcher = GameObject::Create("Watcher")->AddComponent<FocusWatcher>();
+
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    SDL_Event background{};
+    background.type = SDL_APP_DIDENTERBACKGROUND;
+    SDL_PushEvent(&background);
+    Frames(1);
+    EXPECT_EQ(watcher->focusCalls, std::vector<bool>{false});
+    EXPECT_EQ(watcher->pauseCalls, std::vector<bool>{true});
+    EXPECT_FALSE(Engine().QuitRequested());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    Frames(1);
+    EXPECT_TRUE(Engine().QuitRequested());
+    EXPECT_EQ(module->window().DrawableWidth(), 48);
 }
 
 }  // namespace
