@@ -131,16 +131,18 @@ Vector2 SpriteUv(const Rect& r, const Vector2& p) { return {(p.x - r.x) / r.widt
 
 void AddSliced(UIMeshBuilder& builder, const Rect& r, const Sprite& sprite, uint32_t color) {
     float unitsPerPixel = sprite.pixelsPerUnit > 0 ? 100.0f / sprite.pixelsPerUnit : 1.0f;
-    float left = sprite.border.x * unitsPerPixel, bottom = sprite.border.y * unitsPerPixel;
-    float right = sprite.border.z * unitsPerPixel, top = sprite.border.w * unitsPerPixel;
+    Vector4 border = glm::max(sprite.border, Vector4(0.0f));
+    float left = border.x * unitsPerPixel, bottom = border.y * unitsPerPixel;
+    float right = border.z * unitsPerPixel, top = border.w * unitsPerPixel;
     // Borders wider than the rectangle shrink together.
     float sx = left + right > r.width && left + right > 0 ? r.width / (left + right) : 1.0f;
     float sy = bottom + top > r.height && bottom + top > 0 ? r.height / (bottom + top) : 1.0f;
     float xs[4] = {r.x, r.x + left * sx, r.x + r.width - right * sx, r.x + r.width};
     float ys[4] = {r.y, r.y + bottom * sy, r.y + r.height - top * sy, r.y + r.height};
     float w = static_cast<float>(sprite.texture->width()), h = static_cast<float>(sprite.texture->height());
-    float us[4] = {0, sprite.border.x / w, 1 - sprite.border.z / w, 1};
-    float vs[4] = {0, sprite.border.y / h, 1 - sprite.border.w / h, 1};
+    auto fraction = [](float border, float size) { return std::clamp(border / size, 0.0f, 1.0f); };
+    float us[4] = {0, fraction(sprite.border.x, w), 1 - fraction(sprite.border.z, w), 1};
+    float vs[4] = {0, fraction(sprite.border.y, h), 1 - fraction(sprite.border.w, h), 1};
     Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Sprite));
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {

@@ -67,6 +67,7 @@ std::vector<Line> BreakLines(const std::vector<uint32_t>& text, const std::vecto
 
 TextLayout LayoutText(const std::vector<uint32_t>& text, Font& font, const TextSettings& s, const Rect& rect) {
     TextLayout out;
+    if (!(s.fontSize > 0.0f) || text.empty()) return out;
     float scale = font.Scale(s.fontSize);
     std::vector<float> advances(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

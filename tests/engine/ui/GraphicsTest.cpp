@@ -217,6 +217,37 @@ TEST_F(ImageTest, OverlayBoxesDrawOverEveryCanvasForOneFrame) {
     EXPECT_TRUE(GUI::Pending().empty());
 }
 
+TEST_F(ImageTest, NonsenseValuesDrawNothingOddAndWrongTypesAreNamed) {
+    const char* json = R"({"type": "Template", "name": "Odd", "root": {
+        "name": "Canvas", "transform": {"type": "RectTransform"},
+        "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "referenceResolution": [0, 0], "matchWidthOrHeight": 3}],
+        "children": [
+            {"name": "Inverted", "transform": {"type": "RectTransform", "sizeDelta": [-100, -100]},
+             "components": [{"type": "Image", "shape": 1, "cornerRadius": -3}]},
+            {"name": "Overfilled", "transform": {"type": "RectTransform"},
+             "components": [{"type": "Image", "imageType": 2, "fillMethod": 2, "fillOrigin": 9, "fillAmount": 7}]},
+            {"name": "Tiny", "transform": {"type": "RectTransform"},
+             "components": [{"type": "Text", "text": "x", "fontSize": -5, "lineSpacing": -1}]},
+            {"name": "Typo", "transform": {"type": "RectTransform"},
+             "components": [{"type": "Text", "text": "ok", "fontSize": "big"}]}
+        ]
+    }})";
+    LogCapture log;
+    EXPECT_EQ(AssetDatabase::LoadJson(json, "templates/odd.json"), 1);
+    EXPECT_TRUE(log.Contains("templates/odd.json"));
+    EXPECT_TRUE(log.Contains("fontSize"));
+    GameObject* copy = Instantiate(AssetDatabase::FindTemplate("Odd"));
+    ASSERT_NE(copy, nullptr);
+    ui_->Collect();
+    EXPECT_FLOAT_EQ(copy->GetComponent<Canvas>()->scaleFactor(), 1.0f);
+    const UIMesh& mesh = ui_->BuildMesh();
+    // The overfilled radial image is a whole rectangle; the typo'd label keeps its default size and draws.
+    EXPECT_EQ(mesh.vertices.size(), 4u + 8u);
+    for (const UIVertex& v : mesh.vertices) {
+        EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+    }
+}
+
 // --- Text --------------------------------------------------------------------------------------------------
 
 TEST(Utf8Test, DecodesAndReplacesInvalidBytes) {
