@@ -1,0 +1,182 @@
+// The shipped level content: the catalogue, templates, palettes and levels load without errors, every
+// level builds into a standing level, and the track templates put their rail ends where the maps expect.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "CoinsSpawner.h"
+#include "IntersectionManager.h"
+#include "LevelBuilder.h"
+#include "LevelDatabase.h"
+#include "PassengerSpawnerZone.h"
+#include "ProjectSetting.h"
+#include "Rails.h"
+#include "TrainController.h"
+#include "support/EngineFixture.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+
+namespace Velmor::Quenderholt {
+namespace {
+
+using engine::Vector3;
+
+class ShippedContent : public testing_support::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        engine::LogCapture log;
+        engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
+        for (const auto& line : log.Lines()) {
+            if (line.level != engine::LogLevel::Error) continue;
+            for (const char* mine : {"elements/", "templates/level/", "levels/", "materials/", "LevelDatabase",
+                                     "ColorPresetDatabase", "scenes/Game"}) {
+                EXPECT_EQ(line.text.find(mine), std::string::npos) << line.text;
+            }
+        }
+        if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
+        database_ = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
+        ASSERT_NE(database_, nullptr);
+        builder_ = engine::GameObject::Create("Builder")->AddComponent<LevelBuilder>();
+    }
+
+    LevelDatabase* database_ = nullptr;
+    LevelBuilder* builder_ = nullptr;
+};
+
+TEST_F(ShippedContent, DatabaseListsTenLevelsPalettesAndCatalogues) {
+    ASSERT_EQ(database_->allLevels.size(), 10u);
+    int gold = 0;
+    for (LevelData* level : database_->allLevels) {
+        ASSERT_NE(level, nullptr);
+        if (level->isGoldRailLevel) {
+            ++gold;
+            EXPECT_FALSE(level->coinConfigs.empty()) << level->Name();
+        }
+    }
+    EXPECT_GE(gold, 2);
+    EXPECT_FALSE(database_->allLevels[0]->isGoldRailLevel);
+
+    ColorPresetDatabase* presets = database_->colorPresetDatabase;
+    ASSERT_NE(presets, nullptr);
+    int ordinary = 0, goldPresets = 0;
+    for (const ColorPalettePreset& p : presets->presets) {
+        (p.isGoldRailPreset ? goldPresets : ordinary)++;
+        EXPECT_EQ(p.colors.size(), database_->availableColors.size()) << p.presetName;
+    }
+    EXPECT_GE(ordinary, 3);
+    EXPECT_EQ(goldPresets, 1);
+    for (LevelElement* color : database_->availableColors) {
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->category, ElementCategory::Color) << color->Name();
+        EXPECT_NE(color->material, nullptr) << color->Name();
+    }
+
+    ProjectSetting* settings = ProjectSetting::Instance();
+    ASSERT_NE(settings, nullptr);
+    LevelElement* trains = settings->GetTrainSkinData();
+    ASSERT_NE(trains, nullptr);
+    EXPECT_GE(trains->trainSkins.size(), 2u);
+    for (const auto& skin : trains->trainSkins) EXPECT_TRUE(skin.modelPrefab) << skin.id;
+    LevelElement* wagons = settings->GetWagonSkinData();
+    ASSERT_NE(wagons, nullptr);
+    bool goldWagon = false;
+    for (const auto& skin : wagons->wagonSkins) {
+        EXPECT_TRUE(skin.wagonPrefab) << skin.id;
+        goldWagon |= skin.isGoldRailWagon;
+    }
+    EXPECT_TRUE(goldWagon);
+    LevelElement* passengers = settings->GetPassengerData();
+    ASSERT_NE(passengers, nullptr);
+    EXPECT_GE(passengers->passengersPrefabs.size(), 2u);
+    EXPECT_NE(settings->FindElementByName("Sea"), nullptr);
+    EXPECT_NE(settings->FindElementByName("Rock"), nullptr);
+    EXPECT_NE(engine::AssetDatabase::FindScene(1), nullptr);
+}
+
+TEST_F(ShippedContent, EveryLevelBuildsWithATrainStoppersAndItsGoalReachable) {
+    for (LevelData* level : database_->allLevels) {
+        SCOPED_TRACE(level->Name());
+        builder_->BuildLevel(level);
+        engine::GameObject* root = builder_->gameObject();
+        EXPECT_EQ(root->GetComponentsInChildren<TrainController>(true).size(), 1u);
+        int stoppers = 0;
+        for (Rails* r : root->GetComponentsInChildren<Rails>(true)) {
+            if (r->railType != Rails::RailType::Stopper) continue;
+            ++stoppers;
+            EXPECT_TRUE(r->pathForward || r->pathRight || r->pathLeft);
+            EXPECT_TRUE(r->bigCircle && r->smallCircle);
+            // The references point into this copy, not into the template.
+            if (r->pathForward) {
+                EXPECT_TRUE(r->pathForward->gameObject()->IsInLoadedScene());
+            }
+        }
+        EXPECT_GE(stoppers, 4);
+        for (IntersectionManager* im : root->GetComponentsInChildren<IntersectionManager>(true)) {
+            EXPECT_EQ(im->intersectionStoppers.size(), 4u);
+            for (const auto& s : im->intersectionStoppers) {
+                ASSERT_TRUE(s);
+                EXPECT_TRUE(s->transform()->IsChildOf(*im->transform()));
+            }
+        }
+        auto zones = root->GetComponentsInChildren<PassengerSpawnerZone>(true);
+        auto coins = root->GetComponentsInChildren<CoinsSpawner>(true);
+        if (level->isGoldRailLevel) {
+            int fill = 0;
+            for (CoinsSpawner* c : coins) fill += c->fillAmount;
+            EXPECT_GE(fill, level->maximumPassengers);
+            EXPECT_TRUE(zones.empty());
+        } else {
+            EXPECT_FALSE(zones.empty());
+            int capacity = 0;
+            for (PassengerSpawnerZone* z : zones) capacity += z->CurrentConfig()->spawnCount;
+            EXPECT_GE(capacity, level->maximumPassengers);
+        }
+    }
+}
+
+TEST_F(ShippedContent, TrackTemplatesPutTheirRailEndsOnTheTileEdges) {
+    // Each element alone on cell 0, unturned; world positions of the rail points that must meet the
+    // neighbouring tiles (as the map tool's connection table assumes).
+    struct Case {
+        const char* element;
+        std::vector<Vector3> edgePoints;
+    };
+    const Case cases[] = {
+        {"Rail_Straight", {{0.5f, 0, 0}, {0.5f, 0, 1}}},
+        {"Rail_Curve", {{0.5f, 0, 0}, {1, 0, 0.5f}}},
+        {"Junction_3Way", {{1.5f, 0, 0}, {1.5f, 0, 3}, {3, 0, 1.5f}, {0, 0, 1.5f}}},
+        {"Junction_ForwardRight", {{1.5f, 0, 0}, {1.5f, 0, 3}, {3, 0, 1.5f}}},
+        {"Junction_ForwardLeft", {{1.5f, 0, 0}, {1.5f, 0, 3}, {0, 0, 1.5f}}},
+        {"Junction_Fork", {{1.5f, 0, 0}, {3, 0, 1.5f}, {0, 0, 1.5f}}},
+        {"Intersection_Cross", {{1.5f, 0, 0}, {1.5f, 0, 3}, {3, 0, 1.5f}, {0, 0, 1.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        auto* level = static_cast<LevelData*>(engine::AssetDatabase::Add(std::make_unique<LevelData>()));
+        level->gridSizeX = 3;
+        level->gridSizeY = 3;
+        level->gridCells.assign(9, nullptr);
+        level->gridCells[0] = engine::AssetDatabase::Load<LevelElement>(c.element);
+        ASSERT_NE(level->gridCells[0], nullptr);
+        builder_->BuildLevel(level);
+        auto points = builder_->gameObject()->GetComponentsInChildren<Rails>(true);
+        for (const Vector3& edge : c.edgePoints) {
+            bool found = false;
+            for (Rails* r : points) found |= glm::distance(r->DestinationPoint(), edge) < 1e-3f;
+            EXPECT_TRUE(found) << edge.x << ", " << edge.z;
+        }
+        // Neighbouring points of one track are at most about half a tile apart.
+        for (Rails* r : points) {
+            float nearest = 1e9f;
+            for (Rails* o : points) {
+                if (o != r) nearest = std::min(nearest, glm::distance(r->DestinationPoint(), o->DestinationPoint()));
+            }
+            EXPECT_LE(nearest, 0.55f) << r->gameObject()->Name();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Velmor::Quenderholt
