@@ -334,7 +334,7 @@ TEST_F(AudioManagerTest, OneManagerFromTheStartUpHook) {
 TEST(AudioSettingsAsset, TheShippedAssetNamesTheGeneratedClips) {
     engine::AssetDatabase::Clear();
     ASSERT_EQ(engine::AssetDatabase::LoadDirectory(std::filesystem::path(QH_GENERATED_ASSETS_DIR) / "sounds"), 0);
-    ASSERT_EQ(engine::AssetDatabase::LoadDirectory(std::filesystem::path(QH_ASSETS_DIR) / "data"), 0);
+    ASSERT_EQ(LoadShippedAsset("data/AudioSettings.json"), 0);
     auto* settings = engine::AssetDatabase::FindFirst<AudioSettings>();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->Name(), "Audio Settings (Audio Clips)");

@@ -146,7 +146,7 @@ TEST_F(GameSettingsManagerTest, ASecondManagerIsDestroyedAtCreationAndAppliesNot
 
 TEST_F(GameSettingsManagerTest, TheStartUpHookSpawnsOnePersistentManager) {
     LoadSettings(R"("topSpeed": 16, "requireNetworkToPlay": false)");
-    Engine().Start(-1);
+    Engine().Start(-1);  // runs the start-up hooks again
     GameSettingsManager* manager = GameSettingsManager::Instance();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->gameObject()->Name(), "GameSettingsManager (Auto-Spawned)");
@@ -181,7 +181,7 @@ TEST(GameSettingAsset, DefaultsAndEditorClamp) {
 
 TEST(GameSettingAsset, TheShippedAssetLoadsAndIsFoundByName) {
     engine::AssetDatabase::Clear();
-    EXPECT_EQ(engine::AssetDatabase::LoadDirectory(std::string(QH_ASSETS_DIR) + "/data"), 0);
+    ASSERT_EQ(LoadShippedAsset("data/GameSettings.json"), 0);
     GameSetting* shipped = GameSetting::Instance();
     ASSERT_NE(shipped, nullptr);
     EXPECT_EQ(shipped->Name(), "Game Settings");

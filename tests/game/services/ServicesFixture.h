@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "AudioManager.h"
 #include "GameSetting.h"
+#include "GameSettingsManager.h"
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/Network.h"
 #include "engine/platform/Preferences.h"
 #include "support/EngineFixture.h"
 
@@ -28,8 +34,20 @@ protected:
         auto device = std::make_unique<engine::TestDeviceBackend>();
         device_ = device.get();
         engine::Device::SetBackend(std::move(device));
+        // No test reaches the internet: a probe that nobody answered times out at once.
+        engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
+        engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
         log_ = std::make_unique<engine::LogCapture>();
         EngineFixture::SetUp();
+        // The engine starts (and runs its start-up hooks) before its first frame; start it now, with no
+        // assets loaded, and take away the services the hooks spawned, so each test builds its own.
+        Engine().Start(-1);
+        RemoveAutoSpawnedServices();
+        log_->Clear();
+    }
+    static void RemoveAutoSpawnedServices() {
+        if (auto* manager = GameSettingsManager::Instance()) engine::DestroyImmediate(manager->gameObject());
+        if (auto* audio = AudioManager::Instance()) engine::DestroyImmediate(audio->gameObject());
     }
     void TearDown() override {
         EngineFixture::TearDown();
@@ -37,6 +55,8 @@ protected:
         SaveController::ResetStaticStateForTests();
         engine::Preferences::ReleaseBackend();
         engine::Device::Reset();
+        engine::Http::SetBackend(nullptr);
+        engine::Network::SetBackend(nullptr);
     }
 
     // Loads a GameSetting from JSON fields ("" for all defaults); fails the test on a load error.
@@ -61,6 +81,16 @@ protected:
     engine::TestDeviceBackend* device_ = nullptr;
     std::unique_ptr<engine::LogCapture> log_;
 };
+
+// Loads one shipped asset file from the source tree's assets (on its own: other files there may reference
+// assets outside the folder). Returns the number of load errors.
+inline int LoadShippedAsset(const std::string& relativePath) {
+    std::ifstream in(std::filesystem::path(QH_ASSETS_DIR) / relativePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().empty()) return 1;
+    return engine::AssetDatabase::LoadJson(text.str(), relativePath);
+}
 
 // A folder under the system's temporary folder, removed with its contents at the end of the test.
 class TempFolder {
