@@ -1,13 +1,49 @@
 #include "app/Modules.h"
 
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/UIModule.h"
+
 namespace app {
 
-bool AddModules(engine::Engine&, const engine::LaunchOptions&) { return true; }
+bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
+    engine::WindowOptions windowOptions;
+    windowOptions.headless = options.headless;
+    std::string error;
+    auto windowAndRenderer = engine::CreateWindowAndRenderer(windowOptions, error);
+    if (!windowAndRenderer.window) {
+        engine::Log::Error("The game window could not be opened: {}", error);
+        return false;
+    }
+    engine.AddModule(std::move(windowAndRenderer.window));
+
+    engine::PlatformOptions platform;
+    platform.dataFolder = options.dataDir;
+    // Scripted runs go as fast as they can on their fixed frame time.
+    platform.paceFrames = options.frames < 0 && options.replay.empty();
+    engine::AddPlatformModules(engine, platform);
+
+    engine.AddModule(std::make_unique<engine::PhysicsModule>());
+    engine.AddModule(std::move(windowAndRenderer.renderer));
+    engine.AddModule(std::make_unique<engine::UIModule>());
+    return true;
+}
 
 void RunFrame(engine::Engine& engine) { engine.Frame(); }
 
-void RequestScreenshot(engine::Engine&, const engine::LaunchOptions&) {}
+void RequestScreenshot(engine::Engine& engine, const engine::LaunchOptions& options) {
+    if (options.screenshot.empty()) return;
+    if (auto* renderer = engine.GetModule<engine::RenderModule>()) renderer->RequestScreenshot(options.screenshot);
+}
 
-bool Finish(engine::Engine&, const engine::LaunchOptions&) { return true; }
+bool Finish(engine::Engine& engine, const engine::LaunchOptions& options) {
+    if (options.screenshot.empty()) return true;
+    auto* renderer = engine.GetModule<engine::RenderModule>();
+    return renderer && renderer->LastScreenshotWritten();
+}
 
 }  // namespace app

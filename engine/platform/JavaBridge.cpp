@@ -153,7 +153,10 @@ const char* ClassOf(Kind kind) {
 
 std::string Signature(std::string_view method, const std::vector<JavaValue>& args) {
     std::string text = std::string(method) + "(";
-    for (size_t i = 0; i < args.size(); ++i) text += (i ? "," : "") + args[i].TypeName();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) text += ',';
+        text += args[i].TypeName();
+    }
     return text + ")";
 }
 

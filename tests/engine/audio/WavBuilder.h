@@ -15,6 +15,9 @@ struct WavSpec {
     uint16_t bits = 16;
 };
 
+inline void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
 inline void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -27,13 +30,14 @@ inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
 inline std::vector<uint8_t> MakeWav(const WavSpec& spec, const std::vector<uint8_t>& data,
                                     int64_t declaredDataSize = -1) {
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    out.reserve(64 + data.size());
+    PutTag(out, "RIFF");
     PutU32(out, static_cast<uint32_t>(4 + 8 + 16 + 8 + data.size()));
-    out.insert(out.end(), {'W', 'A', 'V', 'E'});
-    out.insert(out.end(), {'L', 'I', 'S', 'T'});  // a chunk readers must skip
+    PutTag(out, "WAVE");
+    PutTag(out, "LIST");  // a chunk readers must skip
     PutU32(out, 3);
-    out.insert(out.end(), {'a', 'b', 'c', 0});    // odd size, padded
-    out.insert(out.end(), {'f', 'm', 't', ' '});
+    PutTag(out, "abc");   // odd size, padded
+    PutTag(out, "fmt ");
     PutU32(out, 16);
     PutU16(out, spec.format);
     PutU16(out, spec.channels);
@@ -41,7 +45,7 @@ inline std::vector<uint8_t> MakeWav(const WavSpec& spec, const std::vector<uint8
     PutU32(out, spec.frequency * spec.channels * spec.bits / 8);
     PutU16(out, static_cast<uint16_t>(spec.channels * spec.bits / 8));
     PutU16(out, spec.bits);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    PutTag(out, "data");
     PutU32(out, static_cast<uint32_t>(declaredDataSize >= 0 ? declaredDataSize : static_cast<int64_t>(data.size())));
     out.insert(out.end(), data.begin(), data.end());
     return out;

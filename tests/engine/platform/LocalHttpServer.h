@@ -45,8 +45,13 @@ public:
         shutdown(listener_, SHUT_RDWR);
         close(listener_);
         acceptor_.join();
-        std::lock_guard lock(mutex_);
-        for (auto& t : connections_) t.join();
+        // Join outside the lock: a connection that has just been accepted still takes it to read its route.
+        std::vector<std::thread> connections;
+        {
+            std::lock_guard lock(mutex_);
+            connections.swap(connections_);
+        }
+        for (auto& t : connections) t.join();
     }
 
     void SetRoute(const std::string& path, Route route) {

@@ -1,0 +1,85 @@
+// Loading a level through the level flow: the old level destroyed, the largest shipped level built in its
+// place (grid, duplicate pass, rivers, train, zones, sea and rocks), with the physics world registering
+// every rail trigger as the game does.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "LevelBuilder.h"
+#include "LevelDatabase.h"
+#include "LevelManager.h"
+#include "ProjectSetting.h"
+#include "SaveController.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/platform/Preferences.h"
+
+using namespace Velmor::Quenderholt;
+
+namespace {
+
+struct World {
+    std::unique_ptr<engine::Engine> engine;
+    LevelManager* manager = nullptr;
+    int largest = 0;
+    size_t cells = 0;
+};
+
+World MakeWorld() {
+    engine::Log::SetStderrEnabled(false);
+    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
+    World w;
+    engine::EngineOptions options;
+    options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
+    options.fixedFrameTime = 1.0 / 60.0;
+    w.engine = std::make_unique<engine::Engine>(std::move(options));
+    w.engine->AddModule(std::make_unique<engine::PhysicsModule>());
+    engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
+    if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
+
+    auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
+    for (size_t i = 0; database && i < database->allLevels.size(); ++i) {
+        const LevelData* level = database->allLevels[i];
+        const size_t cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
+        if (cells > w.cells) {
+            w.cells = cells;
+            w.largest = static_cast<int>(i);
+        }
+    }
+    engine::GameObject* go = engine::GameObject::Create("LevelManager");
+    go->SetActive(false);
+    w.manager = go->AddComponent<LevelManager>();
+    w.manager->database = database;
+    w.manager->levelBuilder = engine::GameObject::Create("Builder")->AddComponent<LevelBuilder>();
+    go->SetActive(true);
+    w.manager->LoadLevel(w.largest);  // warm: the first build also resolves materials and meshes
+    return w;
+}
+
+void BM_LoadLargestLevel(benchmark::State& state) {
+    World w = MakeWorld();
+    if (!w.manager->database) {
+        state.SkipWithError("no LevelDatabase asset");
+        return;
+    }
+    for (auto _ : state) {
+        w.manager->LoadLevel(w.largest);
+    }
+    const engine::Transform* root = w.manager->levelBuilder->transform();
+    int objects = 0;
+    root->gameObject()->VisitHierarchy(true, [&](const engine::GameObject&) {
+        ++objects;
+        return true;
+    });
+    state.counters["objects"] = objects;
+    state.counters["cells"] = static_cast<double>(w.cells);
+    w.engine.reset();
+    engine::AssetDatabase::Clear();
+    SaveController::ResetStaticStateForTests();
+}
+BENCHMARK(BM_LoadLargestLevel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
