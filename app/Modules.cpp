@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/PlatformServices.h"
@@ -30,6 +31,9 @@ bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
     engine.AddModule(std::make_unique<engine::PhysicsModule>());
     engine.AddModule(std::move(windowAndRenderer.renderer));
     engine.AddModule(std::make_unique<engine::UIModule>());
+    // A headless run has nobody listening: it stays silent instead of probing for a sound card.
+    engine.AddModule(std::make_unique<engine::AudioModule>(options.headless ? engine::AudioOutput::None
+                                                                            : engine::AudioOutput::Default));
     return true;
 }
 

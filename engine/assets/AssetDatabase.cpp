@@ -470,7 +470,8 @@ const SceneAsset* AssetDatabase::FindScene(int buildIndex) {
     return nullptr;
 }
 
-std::vector<fs::path> AssetDatabase::DefaultRoots() { return {QH_ASSETS_DIR, QH_GENERATED_ASSETS_DIR}; }
+// Generated files first: the source tree's JSON names the sounds and the font that the build makes.
+std::vector<fs::path> AssetDatabase::DefaultRoots() { return {QH_GENERATED_ASSETS_DIR, QH_ASSETS_DIR}; }
 
 void AssetDatabase::InstallSceneBuilder() {
     Engine* engine = Engine::Current();

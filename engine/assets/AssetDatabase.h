@@ -84,7 +84,7 @@ public:
     static const SceneAsset* FindScene(int buildIndex);
     static const std::vector<Asset*>& All();
 
-    // The asset roots of the game: the source tree's assets and the generated ones (sounds, font).
+    // The asset roots of the game, in load order: the generated ones (sounds, font), then the source tree's.
     static std::vector<std::filesystem::path> DefaultRoots();
     // Makes the scene manager build scenes from scene assets.
     static void InstallSceneBuilder();
