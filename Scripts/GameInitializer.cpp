@@ -1,0 +1,64 @@
+#include "GameInitializer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace Velmor::Quenderholt {
+
+ENGINE_REGISTER_COMPONENT(GameInitializer);
+
+namespace {
+// Background loads hold at this progress until their activation is allowed.
+constexpr float kHeldLoadProgress = 0.9f;
+}  // namespace
+
+void GameInitializer::Fields(engine::FieldVisitor& v) {
+    v("loadingBarFill", loadingBarFill);
+    v("statusText", statusText);
+    v("gameSceneIndex", gameSceneIndex);
+    v("minimumLoadingTime", minimumLoadingTime);
+}
+
+void GameInitializer::Start() { StartRoutine(Boot()); }
+
+void GameInitializer::UpdateUI(float progress, std::string_view message) {
+    if (loadingBarFill) loadingBarFill->fillAmount = progress;
+    if (statusText) statusText->text = std::string(message);
+}
+
+engine::Routine GameInitializer::Boot() {
+    UpdateUI(0.0f, "Initializing Systems...");
+    co_await engine::WaitForSeconds(0.25f);
+
+    UpdateUI(0.2f, "Loading Data...");
+    const float startTime = engine::Time::realtimeSinceStartup();
+    if (!engine::SceneManager::HasScene(gameSceneIndex)) {
+        // Waiting for a scene that is not in the build would hold the loading screen for ever.
+        engine::Log::Error("[GameInitializer] No scene with build index {} to load", gameSceneIndex);
+        co_return;
+    }
+    auto load = engine::SceneManager::LoadSceneAsync(gameSceneIndex);
+    load->allowSceneActivation = false;
+
+    for (;;) {
+        const float elapsed = engine::Time::realtimeSinceStartup() - startTime;
+        const float progress = load->progress();
+        if (elapsed >= minimumLoadingTime && progress >= kHeldLoadProgress) break;
+        const float byClock = minimumLoadingTime > 0.0f ? std::clamp(elapsed / minimumLoadingTime, 0.0f, 1.0f) : 1.0f;
+        UpdateUI(std::min(byClock, progress / kHeldLoadProgress), "Loading Environment...");
+        co_await engine::NextFrame();
+    }
+
+    UpdateUI(1.0f, "Ready!");
+    co_await engine::WaitForSeconds(0.2f);
+    load->allowSceneActivation = true;
+}
+
+}  // namespace Velmor::Quenderholt

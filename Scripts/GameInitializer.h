@@ -1,0 +1,31 @@
+#pragma once
+// The loading scene's boot: shows a progress bar while the game scene loads in the background, and lets it
+// replace the loading scene once the load is ready and a minimum time has passed.
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+class Image;
+class Text;
+}  // namespace engine
+
+namespace Velmor::Quenderholt {
+
+class GameInitializer : public engine::Component {
+public:
+    engine::Ref<engine::Image> loadingBarFill;
+    engine::Ref<engine::Text> statusText;
+    int gameSceneIndex = 1;
+    float minimumLoadingTime = 2.5f;  // real seconds from the start of the background load
+
+    void Fields(engine::FieldVisitor& v) override;
+    void Start() override;
+
+private:
+    engine::Routine Boot();
+    void UpdateUI(float progress, std::string_view message);
+};
+
+}  // namespace Velmor::Quenderholt
