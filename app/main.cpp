@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "GameSetting.h"
 #include "app/Modules.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
@@ -21,10 +22,10 @@ void PrintUsage() {
         "  --headless          no window (offscreen rendering)\n"
         "  --frames N          run N frames, then exit (fixed 1/60 s frames)\n"
         "  --screenshot FILE   save the last frame as PNG\n"
-        "  --level K           start at level K (0-based)\n"
         "  --data-dir DIR      where the saved progress lives\n"
         "  --seed S            seed the random numbers\n"
-        "  --replay FILE       feed timed pointer events from FILE (fixed 1/60 s frames)\n");
+        "  --replay FILE       feed timed pointer events from FILE (fixed 1/60 s frames)\n"
+        "  --ping-url URL      probe URL of the internet check (tests point it at a local server)\n");
 }
 
 bool ParseInt(std::string_view text, long long& out) {
@@ -58,17 +59,17 @@ bool ParseArguments(int argc, char** argv, engine::LaunchOptions& o) {
         } else if (arg == "--frames") {
             if (!number("--frames", 0, 100000000, n)) return false;
             o.frames = static_cast<int>(n);
-        } else if (arg == "--level") {
-            if (!number("--level", 0, 1000000, n)) return false;
-            o.level = static_cast<int>(n);
         } else if (arg == "--seed") {
             if (!number("--seed", 0, 4294967295LL, n)) return false;
             o.seed = static_cast<uint32_t>(n);
             o.seedSet = true;
-        } else if (arg == "--screenshot" || arg == "--data-dir" || arg == "--replay") {
+        } else if (arg == "--screenshot" || arg == "--data-dir" || arg == "--replay" || arg == "--ping-url") {
             const char* v = value(argv[i]);
             if (!v) return false;
-            (arg == "--screenshot" ? o.screenshot : arg == "--data-dir" ? o.dataDir : o.replay) = v;
+            (arg == "--screenshot" ? o.screenshot
+             : arg == "--data-dir" ? o.dataDir
+             : arg == "--replay"   ? o.replay
+                                   : o.pingUrl) = v;
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage();
             std::exit(0);
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
     if (int errors = engine::AssetDatabase::ErrorCount(); errors > 0)
         engine::Log::Warning("{} asset error(s): the game goes on with what loaded", errors);
+    if (!options.pingUrl.empty()) {
+        for (auto* settings : engine::AssetDatabase::FindAll<Velmor::Quenderholt::GameSetting>())
+            settings->pingUrl = options.pingUrl;
+    }
     engine::AssetDatabase::InstallSceneBuilder();
 
     engine.Start(0);

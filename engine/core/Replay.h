@@ -40,10 +40,10 @@ private:
 struct LaunchOptions {
     bool headless = false;
     int frames = -1;
-    int level = -1;  // -1: the saved level
     std::string screenshot;
     std::string dataDir;
     std::string replay;
+    std::string pingUrl;  // empty: the game settings' own
     uint32_t seed = 0;
     bool seedSet = false;
     static LaunchOptions& Current();

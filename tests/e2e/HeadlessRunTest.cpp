@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/platform/LocalHttpServer.h"
+#include "engine/render/Texture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,7 +19,12 @@ struct RunResult {
     std::string output;
 };
 
-RunResult RunGame(const std::string& arguments) {
+// Runs the game; unless told otherwise its internet check probes a port where nothing listens, so no test
+// run reaches the internet (the game then freezes behind its no-internet message, as it would offline).
+RunResult RunGame(std::string arguments) {
+    if (arguments.find("--ping-url") == std::string::npos)
+        arguments += " --ping-url http://127.0.0.1:" + std::to_string(testing_support::LocalHttpServer::ClosedPort()) +
+                     "/generate_204";
     std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '") +
                           QH_GAME_BINARY + "' " + arguments + " 2>&1";
     RunResult result{-1, {}};
@@ -55,7 +63,8 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithAReason) {
     std::ofstream(badReplay) << "0.5 press 10 10\n0.6 tap 10 10\n";
     const Case cases[] = {
         {"--frames many", "--frames takes a whole number"},
-        {"--level -3", "--level takes a whole number"},
+        {"--seed -3", "--seed takes a whole number"},
+        {"--ping-url", "--ping-url needs a value"},
         {"--wat", "unknown option '--wat'"},
         {"--replay '" + badReplay.string() + "'", "line 2"},
         {"--replay '" + (dataDir_ / "missing.replay").string() + "'", "cannot be read"},
@@ -74,6 +83,31 @@ TEST_F(HeadlessRunTest, AReplayRunsHeadless) {
     RunResult r = RunGame("--headless --frames 60 --replay '" + replay.string() + "' --data-dir '" +
                           dataDir_.string() + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(HeadlessRunTest, TheLoadingSceneHandsOverToTheGameScene) {
+    testing_support::LocalHttpServer server;
+    server.SetRoute("/generate_204", {204, "", "", false});
+    const fs::path loading = dataDir_ / "loading.png", game = dataDir_ / "game.png";
+    const std::string common = " --headless --ping-url " + server.Url("/generate_204") + " --data-dir '" +
+                               dataDir_.string() + "' --screenshot ";
+    // The loading scene lasts at least 0.25 + 2.5 + 0.2 s: 60 frames in it is still loading, 200 is past it.
+    RunResult early = RunGame("--frames 60" + common + "'" + loading.string() + "'");
+    ASSERT_EQ(early.exitCode, 0) << early.output;
+    RunResult late = RunGame("--frames 200" + common + "'" + game.string() + "'");
+    ASSERT_EQ(late.exitCode, 0) << late.output;
+    EXPECT_EQ(late.output.find("connection lost"), std::string::npos) << late.output;
+
+    engine::Texture first, second;
+    std::string error;
+    ASSERT_TRUE(first.LoadFromFile(loading, error)) << error;
+    ASSERT_TRUE(second.LoadFromFile(game, error)) << error;
+    // The top corner is the loading screen's backdrop at first, then the game camera's sky.
+    const engine::Color backdrop = first.GetPixel(4, first.height() - 4);
+    const engine::Color sky = second.GetPixel(4, second.height() - 4);
+    EXPECT_NEAR(backdrop.r, 0.45f, 0.02f);
+    EXPECT_NEAR(sky.r, 0.55f, 0.02f);
+    EXPECT_GT(server.RequestCount(), 0);
 }
 
 }  // namespace
