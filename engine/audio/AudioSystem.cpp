@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "engine/audio/AudioClip.h"
@@ -25,6 +26,13 @@ struct Voice {
     const AudioClip* clip = nullptr;
     float volumeScale = 1.0f;
     uint64_t started = 0;  // order of starting, to find the oldest
+    // What the device was last told, so that a frame with nothing changed makes no device calls.
+    struct Applied {
+        float gain = -1.0f;
+        float pitch = -1.0f;
+        Vector3 position{0.0f};
+        int looping = -1;
+    } applied;
 };
 
 struct State {
@@ -111,8 +119,11 @@ void ApplySpatial(Voice& voice, const AudioSource& source, const ListenerPose& l
     float gain = source.mute ? 0.0f : source.volume * voice.volumeScale;
     gain *= (1.0f - blend) + blend * attenuation;
     gain *= AudioListener::Volume();
-    alSourcef(voice.source, AL_GAIN, std::max(0.0f, gain));
-    alSourcef(voice.source, AL_PITCH, std::clamp(source.pitch, 0.01f, 4.0f));
+    gain = std::max(0.0f, gain);
+    float pitch = std::clamp(source.pitch, 0.01f, 4.0f);
+    Voice::Applied& applied = voice.applied;
+    if (gain != applied.gain) alSourcef(voice.source, AL_GAIN, applied.gain = gain);
+    if (pitch != applied.pitch) alSourcef(voice.source, AL_PITCH, applied.pitch = pitch);
 
     // Panning only: OpenAL's own distance model is off. Engine space looks down +Z, OpenAL's down -Z.
     float pan = blend * (1.0f - Math::Clamp(source.spread, 0.0f, 360.0f) / 360.0f);
@@ -120,7 +131,16 @@ void ApplySpatial(Voice& voice, const AudioSource& source, const ListenerPose& l
     Vector3 direction = distance > 1e-4f ? local / distance : front;
     Vector3 mixed = Math::Normalized(front * (1.0f - pan) + direction * pan);
     if (Math::SqrMagnitude(mixed) < 1e-6f) mixed = front;
-    alSource3f(voice.source, AL_POSITION, mixed.x, mixed.y, -mixed.z);
+    if (mixed != applied.position) {
+        applied.position = mixed;
+        alSource3f(voice.source, AL_POSITION, mixed.x, mixed.y, -mixed.z);
+    }
+}
+
+void ApplyLooping(Voice& voice, bool looping) {
+    if (voice.applied.looping == int(looping)) return;
+    voice.applied.looping = looping;
+    alSourcei(voice.source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
 }
 
 Voice* AcquireVoice() {
@@ -239,7 +259,7 @@ void AudioSystem::Update() {
             Release(v);
             continue;
         }
-        if (!v.oneShot) alSourcei(v.source, AL_LOOPING, owner->loop ? AL_TRUE : AL_FALSE);
+        if (!v.oneShot) ApplyLooping(v, owner->loop);
         ApplySpatial(v, *owner, listener);
     }
 }
@@ -282,8 +302,10 @@ void AudioSystem::Play(AudioSource& source, const AudioClip& clip, bool oneShot,
     voice->clip = &clip;
     voice->volumeScale = volumeScale;
     voice->started = ++s.startCounter;
+    voice->applied = {};
+    voice->applied.position = Vector3(std::numeric_limits<float>::quiet_NaN());
     alSourcei(voice->source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcei(voice->source, AL_LOOPING, !oneShot && source.loop ? AL_TRUE : AL_FALSE);
+    ApplyLooping(*voice, !oneShot && source.loop);
     ApplySpatial(*voice, source, CurrentListener());
     alSourcePlay(voice->source);
     if (s.listenerPaused) alSourcePause(voice->source);
