@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "GameRun.h"
 #include "engine/platform/LocalHttpServer.h"
 #include "engine/render/Texture.h"
 
@@ -14,28 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode;
-    std::string output;
-};
-
-// Runs the game; unless told otherwise its internet check probes a port where nothing listens, so no test
-// run reaches the internet (the game then freezes behind its no-internet message, as it would offline).
-RunResult RunGame(std::string arguments) {
-    if (arguments.find("--ping-url") == std::string::npos)
-        arguments += " --ping-url http://127.0.0.1:" + std::to_string(testing_support::LocalHttpServer::ClosedPort()) +
-                     "/generate_204";
-    std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '") +
-                          QH_GAME_BINARY + "' " + arguments + " 2>&1";
-    RunResult result{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using testing_support::RunGame;
+using testing_support::RunResult;
 
 class HeadlessRunTest : public ::testing::Test {
 protected:

@@ -1,0 +1,34 @@
+#pragma once
+// Runs the real game executable as a player's machine would (headless drivers), and captures what it says.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/platform/LocalHttpServer.h"
+
+namespace testing_support {
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+// Unless the arguments name one, the game's internet check probes a port where nothing listens, so no test
+// run reaches the internet (the game then freezes behind its no-internet message, as it would offline).
+inline RunResult RunGame(std::string arguments) {
+    if (arguments.find("--ping-url") == std::string::npos)
+        arguments += " --ping-url http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/generate_204";
+    std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '") +
+                          QH_GAME_BINARY + "' " + arguments + " 2>&1";
+    RunResult result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace testing_support
