@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -61,8 +62,11 @@ void BuildLevel() {
     }
     GameObject* camera = GameObject::Create("Main Camera");
     camera->SetTag("MainCamera");
-    camera->transform()->SetPosition({kGrid * 0.5f - 0.5f, 39.4f, kGrid * 0.5f - 18.3f});
-    camera->transform()->LookAt(Vector3(kGrid * 0.5f - 0.5f, 0, kGrid * 0.5f));
+    // Looking down at 58 degrees from far enough that the whole level fits the portrait frame, so every
+    // object is drawn (the frustum culls none).
+    const Vector3 centre(kGrid * 0.5f - 0.5f, 0, kGrid * 0.5f - 0.5f);
+    camera->transform()->SetPosition(centre + Vector3(0, 52.2f, -32.6f));
+    camera->transform()->LookAt(centre);
     camera->AddComponent<Camera>()->fieldOfView = 50.0f;
     GameObject* light = GameObject::Create("Sun");
     light->transform()->SetRotation(Math::Euler(50, -30, 0));
@@ -87,20 +91,24 @@ void BM_RenderFullLevel(benchmark::State& state) {
     }
     engine.AddModule(std::move(modules.window));
     RenderModule* render = engine.AddModule(std::move(modules.renderer));
+    // Start without the game's own services (their start-up hooks spawn them): only the level is measured.
+    engine.Start(-1);
+    for (Scene* scene : engine.LoadedScenes()) {
+        for (GameObject* go : scene->RootObjects()) DestroyImmediate(go);
+    }
     AssetDatabase::LoadDirectory(std::string(QH_ASSETS_DIR) + "/shaders");
     BuildLevel();
     engine.Frame();  // compiles the shaders and uploads the meshes
     render->WaitForGpu();
 
-    int objects = 0;
     for (auto _ : state) {
         engine.Frame();
         render->WaitForGpu();
-        objects = render->stats().instances;
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = render->stats().drawCalls;
-    state.counters["objects"] = objects;
+    state.counters["objects"] = static_cast<double>(MeshRenderer::Enabled().size());
+    state.counters["drawn"] = render->stats().instances;
     AssetDatabase::Clear();
     Log::SetStderrEnabled(true);
 }

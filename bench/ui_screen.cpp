@@ -4,11 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
+#include "engine/core/Scene.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -26,6 +28,15 @@ std::unique_ptr<Engine> MakeEngine() {
     options.clock = std::make_unique<ManualClock>();
     options.fixedFrameTime = 1.0 / 60.0;
     return std::make_unique<Engine>(std::move(options));
+}
+
+// Starts the engine without the game's own services (their start-up hooks spawn them), so only the
+// screen is measured. Modules added before take part in the start.
+void StartBare(Engine& engine) {
+    engine.Start(-1);
+    for (Scene* scene : engine.LoadedScenes()) {
+        for (GameObject* go : scene->RootObjects()) DestroyImmediate(go);
+    }
 }
 
 GameObject* Place(const char* name, Transform* parent, Vector2 anchorMin, Vector2 anchorMax, Vector2 position,
@@ -124,9 +135,40 @@ void BM_UIScreenChangingTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_UIScreenChangingTexts)->Unit(benchmark::kMicrosecond);
 
-// Layout, geometry and the GL calls. Here GL is Mesa's software rasteriser, whose fill work grows with
-// the framebuffer; the argument is the framebuffer's width (portrait, 9:16).
-void BM_UIScreenDrawGL(benchmark::State& state) {
+// Thread CPU time, for the split of a frame between our code and the GL driver's work on this thread.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The UI module as the engine runs it, with the thread CPU time of each part added up: the UI's own work
+// (layout and event dispatch before Update, layout and geometry at render time) and the GL submission
+// (driver calls; with a software renderer these include its vertex and binning work).
+class TimedUIModule final : public UIModule {
+public:
+    double uiSeconds = 0, glSeconds = 0;
+    void OnBeforeUpdate() override {
+        double t0 = ThreadSeconds();
+        UIModule::OnBeforeUpdate();
+        uiSeconds += ThreadSeconds() - t0;
+    }
+    void OnRender() override {
+        double t0 = ThreadSeconds();
+        Collect();
+        BuildMesh();
+        double t1 = ThreadSeconds();
+        DrawBuiltMesh();
+        glSeconds += ThreadSeconds() - t1;
+        uiSeconds += t1 - t0;
+    }
+};
+
+// Whole engine frames of the screen at a framebuffer of the argument's width (portrait, 9:16) on the
+// machine's GL ES driver: window events, the 3D pass (no cameras: a clear), the UI and the swap. The
+// goal is on ui_us + gl_us, the UI's CPU cost per frame; the second argument changes the 50 labels'
+// texts every frame.
+void BM_UIScreenFrame(benchmark::State& state) {
     auto engine = MakeEngine();
     WindowOptions options;
     options.headless = true;
@@ -140,15 +182,29 @@ void BM_UIScreenDrawGL(benchmark::State& state) {
         return;
     }
     engine->AddModule(std::move(created.window));
-    engine->AddModule(std::move(created.renderer))->SetPresentEnabled(false);
-    auto* ui = engine->AddModule(std::make_unique<UIModule>());
-    BuildScreen();
+    RenderModule* render = engine->AddModule(std::move(created.renderer));
+    auto* ui = engine->AddModule(std::make_unique<TimedUIModule>());
+    StartBare(*engine);
+    std::vector<Text*> labels = BuildScreen();
+    const bool changing = state.range(1) != 0;
+    engine->Frame();  // compiles the shader, fills the glyph atlas
+    render->WaitForGpu();
+    ui->uiSeconds = ui->glSeconds = 0;
+    int frame = 0;
     for (auto _ : state) {
-        ui->Collect();
-        ui->Draw();
+        ++frame;
+        if (changing) {
+            for (size_t i = 0; i < labels.size(); ++i) labels[i]->text = fmt::format("{} / 50", (frame + i) % 100);
+        }
+        engine->Frame();
     }
+    render->WaitForGpu();
     ReportCounters(state, *ui);
+    double frames = static_cast<double>(state.iterations());
+    state.counters["ui_us"] = ui->uiSeconds / frames * 1e6;
+    state.counters["gl_us"] = ui->glSeconds / frames * 1e6;
+    state.counters["ui_plus_gl_us"] = (ui->uiSeconds + ui->glSeconds) / frames * 1e6;
 }
-BENCHMARK(BM_UIScreenDrawGL)->Arg(270)->Arg(1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UIScreenFrame)->ArgsProduct({{270, 1080}, {0, 1}})->ArgNames({"width", "changing"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -186,7 +186,9 @@ const UIMesh& UIModule::BuildMesh() {
 
 void UIModule::Draw() {
     BuildMesh();
-    stats_.drawCalls = renderer_->Draw(mesh_, frame_.screenSize);
+    DrawBuiltMesh();
 }
+
+void UIModule::DrawBuiltMesh() { stats_.drawCalls = renderer_->Draw(mesh_, frame_.screenSize); }
 
 }  // namespace engine

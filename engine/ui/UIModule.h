@@ -59,6 +59,8 @@ public:
     const UIMesh& BuildMesh();
     // Builds and draws, when a GL context is current.
     void Draw();
+    // Draws the mesh last built, when a GL context is current.
+    void DrawBuiltMesh();
     const UIMesh& mesh() const { return mesh_; }
     const UIFrame& frame() const { return frame_; }
     const UIStats& stats() const { return stats_; }
