@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "TempFolder.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Network.h"
@@ -60,6 +63,18 @@ TEST_F(DeviceFacade, SettingsReachTheBackendAndReadBack) {
     EXPECT_STREQ(Device::PlatformName(), "Android");
     Device::Vibrate();
     EXPECT_EQ(device_->vibrations, 1);
+}
+
+// The pacer sleeps so that frames come no faster than the target rate; only the lower bound is checked
+// (a loaded machine may always be slower).
+TEST_F(DeviceFacade, TheMainLoopIsPacedToTheTargetFrameRate) {
+    Engine engine;  // the real clock
+    engine.AddModule(std::make_unique<FramePacer>());
+    Device::SetTargetFrameRate(20);
+    auto start = std::chrono::steady_clock::now();
+    engine.RunFrames(4);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 4 / 20.0 - 0.005);
 }
 
 TEST_F(DeviceFacade, DataFolderIsCreatedWhereItWasSet) {
