@@ -13,6 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
@@ -442,6 +443,7 @@ void RenderModule::DrawCamera(Camera& camera) {
     glFrontFace(GL_CW);
     queue_->Gather(camera, projection * view);
     queue_->Draw(stats_);
+    DrawParticleSystems(camera, view, projection, stats_);
     ResetRenderState();
 }
 
