@@ -23,7 +23,7 @@ std::vector<Canvas*>& ActiveCanvases() {
 }
 }  // namespace
 
-RectTransform* UIBehaviour::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* UIBehaviour::rectTransform() const { return CastTo<RectTransform>(transform()); }
 
 void Canvas::Fields(FieldVisitor& v) {
     v("renderMode", renderMode);
@@ -126,7 +126,7 @@ GroupState GroupStateOf(const GameObject& object) {
     for (const GameObject* go = &object; go; go = go->ParentObject()) {
         bool stop = false;
         for (auto& c : go->Components()) {
-            auto* group = dynamic_cast<CanvasGroup*>(c.get());
+            auto* group = CastTo<CanvasGroup>(c.get());
             if (!group || !group->Enabled()) continue;
             state.alpha *= group->alpha;
             state.interactable = state.interactable && group->interactable;

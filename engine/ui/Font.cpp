@@ -93,6 +93,7 @@ bool Font::LoadFromMemory(std::vector<uint8_t> data, const std::string& nameForM
     impl_->unitsPerEm = GlyphAtlas::kGlyphPixelHeight / impl_->atlasScale;
     stbtt_GetFontVMetrics(&impl_->info, &impl_->ascent, &impl_->descent, &impl_->lineGap);
     glyphs_.clear();
+    kerning_.clear();
     return true;
 }
 
@@ -128,8 +129,9 @@ float Font::LineHeight(float size) const {
 
 float Font::Kerning(uint32_t left, uint32_t right, float size) const {
     if (impl_->data.empty()) return 0.0f;
-    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right)) * size /
-           impl_->unitsPerEm;
+    auto [entry, added] = kerning_.try_emplace(static_cast<uint64_t>(left) << 32 | right, 0);
+    if (added) entry->second = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right));
+    return static_cast<float>(entry->second) * size / impl_->unitsPerEm;
 }
 
 const Glyph& Font::GetGlyph(uint32_t codepoint) {

@@ -70,6 +70,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unordered_map<uint32_t, Glyph> glyphs_;
+    // Kerning of code point pairs (left << 32 | right) in font units, looked up in the font once.
+    mutable std::unordered_map<uint64_t, int> kerning_;
 };
 
 // Decodes UTF-8; invalid bytes become U+FFFD.

@@ -39,7 +39,7 @@ bool Sprite::Textured() const {
 
 namespace {
 
-std::vector<Vector2> Corners(const Rect& r) { return {r.min(), {r.x + r.width, r.y}, r.max(), {r.x, r.y + r.height}}; }
+UIPolygon Corners(const Rect& r) { return {r.min(), {r.x + r.width, r.y}, r.max(), {r.x, r.y + r.height}}; }
 
 // Where a ray from the rectangle's centre leaves it.
 Vector2 BoundaryPoint(const Rect& r, const Vector2& direction) {
@@ -49,7 +49,7 @@ Vector2 BoundaryPoint(const Rect& r, const Vector2& direction) {
     return r.center() + direction * std::min(sx, sy);
 }
 
-std::vector<Vector2> RadialFill(const Rect& r, int origin, float amount, bool clockwise) {
+UIPolygon RadialFill(const Rect& r, int origin, float amount, bool clockwise) {
     constexpr float kTurn = 2.0f * Math::Pi;
     static constexpr std::array<float, 4> kStartAngles = {-0.5f * Math::Pi, 0.0f, 0.5f * Math::Pi, Math::Pi};
     float start = kStartAngles[static_cast<size_t>(std::clamp(origin, 0, 3))];
@@ -63,24 +63,27 @@ std::vector<Vector2> RadialFill(const Rect& r, int origin, float amount, bool cl
         float progress;
         Vector2 p;
     };
-    std::vector<Point> rim;
-    rim.push_back({0.0f, BoundaryPoint(r, direction(0.0f))});
+    Point rim[6];  // the start, the corners passed, the end
+    int count = 0;
+    rim[count++] = {0.0f, BoundaryPoint(r, direction(0.0f))};
     for (const Vector2& corner : Corners(r)) {
         float a = std::atan2(corner.y - c.y, corner.x - c.x);
         float progress = std::fmod(sign * (a - start) + 2.0f * kTurn, kTurn) / kTurn;
-        if (progress > 1e-6f && progress < amount) rim.push_back({progress, corner});
+        if (progress > 1e-6f && progress < amount) rim[count++] = {progress, corner};
     }
-    rim.push_back({amount, BoundaryPoint(r, direction(amount))});
-    std::sort(rim.begin(), rim.end(), [](const Point& a, const Point& b) { return a.progress < b.progress; });
-    if (clockwise) std::reverse(rim.begin(), rim.end());  // keep the polygon counter-clockwise
-    std::vector<Vector2> out{c};
-    for (const Point& p : rim) out.push_back(p.p);
+    rim[count++] = {amount, BoundaryPoint(r, direction(amount))};
+    for (int i = 1; i < count; ++i) {  // by progress (an insertion sort: a handful of points)
+        for (int j = i; j > 0 && rim[j].progress < rim[j - 1].progress; --j) std::swap(rim[j], rim[j - 1]);
+    }
+    if (clockwise) std::reverse(rim, rim + count);  // keep the polygon counter-clockwise
+    UIPolygon out{c};
+    for (int i = 0; i < count; ++i) out.push_back(rim[i].p);
     return out;
 }
 
 }  // namespace
 
-std::vector<Vector2> FillPolygon(const Rect& r, FillMethod method, int origin, float amount, bool clockwise) {
+UIPolygon FillPolygon(const Rect& r, FillMethod method, int origin, float amount, bool clockwise) {
     amount = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
     if (amount <= 0.0f || r.width <= 0.0f || r.height <= 0.0f) return {};
     switch (method) {
@@ -99,9 +102,9 @@ std::vector<Vector2> FillPolygon(const Rect& r, FillMethod method, int origin, f
     return {};
 }
 
-float PolygonArea(const std::vector<Vector2>& points) {
+float PolygonArea(const UIPolygon& points) {
     float twice = 0.0f;
-    for (size_t i = 0; i < points.size(); ++i) {
+    for (int i = 0; i < points.size(); ++i) {
         const Vector2& a = points[i];
         const Vector2& b = points[(i + 1) % points.size()];
         twice += a.x * b.y - b.x * a.y;
@@ -173,11 +176,10 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     if (r.width <= 0.0f || r.height <= 0.0f) return;
     uint32_t packed = PackColor(drawn);
 
-    std::vector<Vector2> polygon = type == ImageType::Filled
-                                       ? FillPolygon(r, fillMethod, fillOrigin, fillAmount, fillClockwise)
-                                       : Corners(r);
+    UIPolygon polygon = type == ImageType::Filled ? FillPolygon(r, fillMethod, fillOrigin, fillAmount, fillClockwise)
+                                                  : Corners(r);
     if (polygon.empty()) return;
-    std::vector<Vector2> uvs(polygon.size());
+    Vector2 uvs[UIPolygon::kCapacity];
 
     if (sprite && sprite->Textured()) {
         builder.UseSprite(sprite);
@@ -185,8 +187,8 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
             AddSliced(builder, r, *sprite, packed);
             return;
         }
-        for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = SpriteUv(r, polygon[i]);
-        builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,
+        for (int i = 0; i < polygon.size(); ++i) uvs[i] = SpriteUv(r, polygon[i]);
+        builder.AddPolygon(polygon.data(), uvs, polygon.size(), packed,
                            {0, 0, 0, static_cast<float>(ShadeMode::Sprite)});
         return;
     }
@@ -202,8 +204,8 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
         polygon = Corners({r.x - m, r.y - m, r.width + 2 * m, r.height + 2 * m});
     }
     Vector2 c = r.center();
-    for (size_t i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
-    builder.AddPolygon(polygon.data(), uvs.data(), static_cast<int>(polygon.size()), packed,
+    for (int i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
+    builder.AddPolygon(polygon.data(), uvs, polygon.size(), packed,
                        {hw, hh, radius, static_cast<float>(ShadeMode::Shape)}, std::max(outlineWidth, 0.0f));
 }
 

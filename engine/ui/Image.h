@@ -1,6 +1,7 @@
 #pragma once
 // Image: a plain or rounded rectangle, a circle, or a sprite (optionally 9-sliced), filled partly
 // (horizontal, vertical, radial) when its type is Filled.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,34 @@ public:
     void Populate(UIMeshBuilder& builder, float groupAlpha) override;
 };
 
+// A convex polygon of at most eight points, held in place (an image's outline or fill needs no more).
+class UIPolygon {
+public:
+    static constexpr int kCapacity = 8;
+    UIPolygon() = default;
+    UIPolygon(std::initializer_list<Vector2> points) {
+        for (const Vector2& p : points) push_back(p);
+    }
+    void push_back(const Vector2& p) {
+        if (count_ < kCapacity) points_[count_++] = p;
+    }
+    int size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Vector2& operator[](int i) { return points_[i]; }
+    const Vector2& operator[](int i) const { return points_[i]; }
+    const Vector2* data() const { return points_; }
+    const Vector2* begin() const { return points_; }
+    const Vector2* end() const { return points_ + count_; }
+
+private:
+    Vector2 points_[kCapacity];
+    int count_ = 0;
+};
+
 // The part of a rectangle that a fill covers, as a polygon that a fan from its first point covers exactly
 // (a radial fill starts at the centre); empty when nothing shows.
-std::vector<Vector2> FillPolygon(const Rect& rect, FillMethod method, int origin, float amount, bool clockwise);
+UIPolygon FillPolygon(const Rect& rect, FillMethod method, int origin, float amount, bool clockwise);
 // Area of a simple polygon (positive for counter-clockwise).
-float PolygonArea(const std::vector<Vector2>& points);
+float PolygonArea(const UIPolygon& points);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/UIBehaviour.h"
 
 namespace engine {
 
@@ -56,7 +57,7 @@ void RectTransform::SetOffsetMax(const Vector2& v) {
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     int i = static_cast<int>(axis);
-    auto* parent = dynamic_cast<RectTransform*>(Parent());
+    auto* parent = CastTo<RectTransform>(Parent());
     float parentSize = parent ? parent->rect().size()[i] : 0.0f;
     sizeDelta_[i] = size - parentSize * (anchorMax_[i] - anchorMin_[i]);
     UpdateLayout();
@@ -77,7 +78,7 @@ void RectTransform::UpdateLayout() {
 }
 
 void RectTransform::LayoutSelf() {
-    auto* parent = dynamic_cast<RectTransform*>(Parent());
+    auto* parent = CastTo<RectTransform>(Parent());
     if (!parent) {
         // A root keeps its own position; its size is its size delta.
         rect_ = {-pivot_.x * sizeDelta_.x, -pivot_.y * sizeDelta_.y, sizeDelta_.x, sizeDelta_.y};
@@ -96,7 +97,7 @@ void RectTransform::LayoutSelf() {
 
 void RectTransform::LayoutChildren() {
     for (Transform* child : Children()) {
-        if (auto* rt = dynamic_cast<RectTransform*>(child)) rt->UpdateLayout();
+        if (auto* rt = CastTo<RectTransform>(child)) rt->UpdateLayout();
     }
 }
 

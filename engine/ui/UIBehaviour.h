@@ -1,6 +1,7 @@
 #pragma once
 // Common base of the toolkit's components, so one cast per component tells the layout walk what it is.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -16,6 +17,22 @@ public:
     virtual Kind UIKind() const = 0;
     RectTransform* rectTransform() const;
 };
+
+// dynamic_cast<T*>(component), with the answer kept per component type: the cast compares type names,
+// which the layout walk would otherwise do for every component of every object, twice a frame.
+template <class T>
+T* CastTo(Component* component) {
+    if (!component) return nullptr;
+    const ComponentType* type = component->Type();
+    if (!type) return dynamic_cast<T*>(component);
+    static std::vector<std::pair<const ComponentType*, bool>> known;
+    for (const auto& [t, is] : known) {
+        if (t == type) return is ? static_cast<T*>(component) : nullptr;
+    }
+    T* cast = dynamic_cast<T*>(component);
+    known.emplace_back(type, cast != nullptr);
+    return cast;
+}
 
 // A list of listeners that a control invokes (a click, a new value). Listeners are runtime wiring: a copy
 // of the control made by Instantiate starts with none.

@@ -73,7 +73,7 @@ void UIModule::CollectCanvas(Canvas& canvas, UIFrame::CanvasEntry& entry, std::v
     entry.canvas = &canvas;
     entry.receivesTouches = false;
     for (auto& c : canvas.gameObject()->Components()) {
-        if (c->Enabled() && dynamic_cast<GraphicRaycaster*>(c.get())) entry.receivesTouches = true;
+        if (c->Enabled() && CastTo<GraphicRaycaster>(c.get())) entry.receivesTouches = true;
     }
     // A nested canvas inherits the groups and masks of the tree it sits in.
     WalkState state;
@@ -98,7 +98,7 @@ void UIModule::Walk(GameObject& object, WalkState state, UIFrame::CanvasEntry& e
     int selectableCount = 0;
     for (auto& c : object.Components()) {
         if (!c->Enabled()) continue;
-        auto* ui = dynamic_cast<UIBehaviour*>(c.get());
+        auto* ui = CastTo<UIBehaviour>(c.get());
         if (!ui) continue;
         switch (ui->UIKind()) {
             case UIBehaviour::Kind::Canvas:
@@ -136,7 +136,7 @@ void UIModule::Walk(GameObject& object, WalkState state, UIFrame::CanvasEntry& e
     for (int i = 0; i < graphicCount; ++i) entry.items.push_back({graphics[i], state.alpha, state.blocks, state.clip});
     for (Transform* child : object.transform()->Children()) {
         // Plain transforms below a UI rectangle (3D models in a slot) belong to the cameras.
-        if (dynamic_cast<RectTransform*>(child)) Walk(*child->gameObject(), state, entry, nested, false);
+        if (CastTo<RectTransform>(child)) Walk(*child->gameObject(), state, entry, nested, false);
     }
 }
 
