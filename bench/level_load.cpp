@@ -3,7 +3,9 @@
 // every rail trigger as the game does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "LevelBuilder.h"
 #include "LevelDatabase.h"
@@ -80,6 +82,9 @@ void BM_LoadLargestLevel(benchmark::State& state) {
     engine::AssetDatabase::Clear();
     SaveController::ResetStaticStateForTests();
 }
-BENCHMARK(BM_LoadLargestLevel)->Unit(benchmark::kMillisecond);
+// On a shared machine the fastest repetition is the figure to compare: run with --benchmark_repetitions=N.
+BENCHMARK(BM_LoadLargestLevel)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace

@@ -140,11 +140,22 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
     std::vector<Component*> out;
     Engine* engine = Engine::Current();
     if (!engine) return out;
+    // isA per dynamic type, remembered: a scene holds thousands of components of a dozen types.
+    std::vector<std::pair<const std::type_info*, bool>> seen;
+    auto matches = [&](Component* c) {
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [t, result] : seen) {
+            if (t == type) return result;
+        }
+        const bool result = isA(c);
+        seen.emplace_back(type, result);
+        return result;
+    };
     for (Scene* scene : engine->LoadedScenes()) {
         scene->ForEachObject([&](GameObject& go) {
             if (!includeInactive && !go.ActiveInHierarchy()) return;
             for (auto& c : go.Components()) {
-                if (isA(c.get())) out.push_back(c.get());
+                if (matches(c.get())) out.push_back(c.get());
             }
         });
     }

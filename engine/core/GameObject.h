@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -14,6 +16,25 @@ namespace engine {
 
 class Scene;
 class Transform;
+
+// Answers "is this component a T?" for a walk over many components: a failed dynamic_cast is slow, so
+// the answer is remembered per dynamic type, and a walk pays one cast per distinct type it meets.
+template <class T>
+class ComponentTypeFilter {
+public:
+    T* Match(Component* c) {
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [seen, isT] : seen_) {
+            if (seen == type) return isT ? dynamic_cast<T*>(c) : nullptr;
+        }
+        T* t = dynamic_cast<T*>(c);
+        seen_.emplace_back(type, t != nullptr);
+        return t;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info*, bool>> seen_;
+};
 
 class GameObject final : public Object {
 public:
@@ -81,9 +102,10 @@ public:
     template <class T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
+        ComponentTypeFilter<T> filter;
         VisitHierarchy(includeInactive, [&](const GameObject& go) {
             for (auto& c : go.components_) {
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = filter.Match(c.get())) out.push_back(t);
             }
             return true;
         });

@@ -1,6 +1,8 @@
 #include "engine/core/Instantiator.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -10,25 +12,31 @@
 namespace engine {
 namespace {
 
+// Original object (by handle index) to its copy, sorted by index once the copy is complete: a flat
+// array, because a level build copies thousands of objects and a node per entry costs more than the copy.
+using CopyMap = std::vector<std::pair<uint32_t, Object*>>;
+
 // Points references at the copies of the objects they pointed at in the original tree.
 class RefRemapper final : public FieldVisitor {
 public:
-    explicit RefRemapper(const std::unordered_map<uint32_t, Object*>& map) : map_(map) {}
+    explicit RefRemapper(const CopyMap& map) : map_(map) {}
     bool VisitsValues() const override { return false; }
     void ObjectRef(std::string_view, RefBase& ref, const RefTarget&) override {
         if (ref.handle.index == 0) return;
-        auto it = map_.find(ref.handle.index);
-        if (it != map_.end() && Object::Resolve(ref.handle)) ref.handle = it->second->Handle();
+        auto it = std::lower_bound(map_.begin(), map_.end(), ref.handle.index,
+                                   [](const auto& entry, uint32_t index) { return entry.first < index; });
+        if (it != map_.end() && it->first == ref.handle.index && Object::Resolve(ref.handle))
+            ref.handle = it->second->Handle();
     }
 
 private:
-    const std::unordered_map<uint32_t, Object*>& map_;
+    const CopyMap& map_;
 };
 
 }  // namespace
 
 std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene) {
-    std::unordered_map<uint32_t, Object*> map;
+    CopyMap map;
     std::vector<GameObject*> copies;
     std::vector<GameObject*> created;
 
@@ -38,14 +46,14 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         dst->tag_ = src.tag_;
         dst->layer_ = src.layer_;
         dst->activeSelf_ = src.activeSelf_;
-        map.emplace(src.Handle().index, dst);
+        map.emplace_back(src.Handle().index, dst);
         created.push_back(dst);
         dst->components_.reserve(src.components_.size());
         for (auto& c : src.components_) {
             auto copy = c->type_->clone(*c);
             copy->gameObject_ = dst;
             copy->type_ = c->type_;
-            map.emplace(c->Handle().index, copy.get());
+            map.emplace_back(c->Handle().index, copy.get());
             if (c.get() == src.transform_) dst->transform_ = static_cast<Transform*>(copy.get());
             dst->components_.push_back(std::move(copy));
         }
@@ -65,6 +73,7 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         copies.push_back(copyOne(*root, nullptr, copyOne));
     }
 
+    std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     RefRemapper remap(map);
     for (GameObject* go : created) {
         for (auto& c : go->components_) c->Fields(remap);
