@@ -129,7 +129,23 @@ void LevelManager::Start() {
         engine::Log::Warning("[LevelManager] Saved level index {} is negative; starting from level 0.", currentLevelIndex);
         currentLevelIndex = 0;
     }
+    // A saved level that cannot be built (empty slot, no grid) would leave nothing standing at start-up:
+    // the first buildable level after it is played instead.
+    for (int step = 0; step < count; ++step) {
+        const int candidate = (currentLevelIndex + step) % count;
+        if (!IsBuildable(LevelAt(candidate))) continue;
+        if (step > 0) {
+            engine::Log::Error("[LevelManager] Level {} cannot be built; starting with level {} instead.",
+                               currentLevelIndex, candidate);
+        }
+        currentLevelIndex = candidate;
+        break;
+    }
     LoadLevel(currentLevelIndex);
+}
+
+bool LevelManager::IsBuildable(const LevelData* level) {
+    return level && level->gridSizeX > 0 && level->gridSizeY > 0;
 }
 
 LevelData* LevelManager::LevelAt(int index) const {

@@ -82,6 +82,8 @@ private:
     void StartLevelTransition(int target);
     engine::Routine LoadLevelWithFade(int target);
     LevelData* LevelAt(int index) const;
+    // The builder refuses a level without a level asset or with a width or depth of 0 or less.
+    static bool IsBuildable(const LevelData* level);
     static std::string CoinKey(int coinGridIndex, bool isOverlay);
 
     const ColorPalettePreset* lastAppliedColorPreset = nullptr;

@@ -108,6 +108,38 @@ TEST_F(LevelFlow, StartLoadsTheSavedLevelClampedIntoTheList) {
     }
 }
 
+TEST_F(LevelFlow, StartPassesOverSavedLevelsThatCannotBeBuilt) {
+    // Levels 1 and 2 have no width and no depth, level 3 is an empty slot: a game saved on any of them
+    // starts on the next level that builds, wrapping round, and says so.
+    AddLevels("RRRRR");
+    database_->allLevels[1]->gridSizeX = 0;
+    database_->allLevels[2]->gridSizeY = -2;
+    database_->allLevels[3] = nullptr;
+    struct Case {
+        int saved, loaded;
+        bool error;
+    };
+    for (Case c : {Case{1, 4, true}, Case{3, 4, true}, Case{4, 4, false}}) {
+        SCOPED_TRACE(c.saved);
+        SaveController::SetCurrentSavedLevel(c.saved);
+        engine::LogCapture log;
+        LevelManager* m = Manager();
+        Frames(1);
+        EXPECT_EQ(m->CurrentLevelIndex(), c.loaded);
+        EXPECT_EQ(builder_->levelDataToBuild, database_->allLevels[static_cast<size_t>(c.loaded)]);
+        EXPECT_EQ(Built("TrainTile").size(), 1u);
+        const std::string error =
+            "[LevelManager] Level " + std::to_string(c.saved) + " cannot be built; starting with level 4 instead.";
+        EXPECT_EQ(log.Contains(error), c.error);
+        engine::DestroyImmediate(m->gameObject());
+    }
+    database_->allLevels[4]->gridSizeX = 0;
+    SaveController::SetCurrentSavedLevel(4);
+    LevelManager* m = Manager();
+    Frames(1);
+    EXPECT_EQ(m->CurrentLevelIndex(), 0) << "wraps to the first level";
+}
+
 TEST_F(LevelFlow, LoadRaisesLevelLoadedBeforeTheRebuildWithGoalAndColoursSet) {
     AddLevels("RG", 7);
     LevelManager* m = Manager();
