@@ -31,7 +31,12 @@ using Velmor::Quenderholt::SaveController;
 
 constexpr const char* kProbeUrl = "https://probe.test/generate_204";
 
-enum class Services { None, Idle, Playing };
+enum class Services {
+    None,
+    Idle,
+    Playing,
+    Saturated,  // playing, and the mix never rendered: no sound ends, every voice stays busy
+};
 
 // One engine with its modules and test backends; the services only when asked.
 class ServicesEngine {
@@ -68,7 +73,8 @@ public:
             // The start-up hooks spawned the services (without settings); take them away.
             for (engine::GameObject* root : engine_->PersistentScene().RootObjects()) engine::DestroyImmediate(root);
         }
-        playing_ = services == Services::Playing;
+        playing_ = services == Services::Playing || services == Services::Saturated;
+        mixing_ = services != Services::Saturated;
         // Past the start-up silence and the monitor's first wait.
         engine_->RunFrames(120);
     }
@@ -92,7 +98,7 @@ public:
         auto start = std::chrono::steady_clock::now();
         engine_->Frame();
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        engine::AudioSystem::RenderLoopback(engine::AudioSystem::kLoopbackFrequency / 60);
+        if (mixing_) engine::AudioSystem::RenderLoopback(engine::AudioSystem::kLoopbackFrequency / 60);
         return seconds;
     }
 
@@ -102,6 +108,7 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     engine::ScriptedHttpBackend* http_ = nullptr;
     bool playing_ = false;
+    bool mixing_ = true;
     int frame_ = 0;
 };
 
@@ -124,5 +131,9 @@ BENCHMARK(BM_FrameWithAudioPoolAndNetworkMonitor)->UseManualTime();
 // The same with a coin sound every 12 frames, as a run of pickups would give.
 void BM_FrameWithServicesPlayingSounds(benchmark::State& state) { RunFrames(state, Services::Playing); }
 BENCHMARK(BM_FrameWithServicesPlayingSounds)->UseManualTime();
+
+// The worst case: all 48 voices busy, and every pick walks the whole pool.
+void BM_FrameWithEveryVoiceBusy(benchmark::State& state) { RunFrames(state, Services::Saturated); }
+BENCHMARK(BM_FrameWithEveryVoiceBusy)->UseManualTime();
 
 }  // namespace
