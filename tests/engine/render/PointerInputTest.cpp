@@ -153,6 +153,34 @@ TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
     Input::Reset();
 }
 
+TEST(WindowEvents, ResizingTheWindowResizesTheScreenAndThePointerSpace) {
+    Input::Reset();
+    WindowOptions options;
+    options.width = 80;
+    options.height = 120;
+    options.headless = true;
+    std::string error;
+    auto window = Window::Create(options, error);
+    ASSERT_TRUE(window) << error;
+    SdlInput input;
+    window->PumpEvents(input);
+
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 60, 90);
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 30;
+    e.button.y = 80;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    window->PumpEvents(input);
+    EXPECT_EQ(Screen::width(), 60);
+    EXPECT_EQ(Screen::height(), 90);
+    Input::BeginFrame();
+    EXPECT_EQ(Input::MousePosition(), Vector2(30, 90 - 80)) << "flipped against the new height";
+    Input::Reset();
+}
+
 }  // namespace
 
 namespace {
