@@ -40,8 +40,11 @@ class ParticlesSystemManagerTest : public ServicesFixture {
 protected:
     void SetUp() override {
         ServicesFixture::SetUp();
-        autoSpawned_ = ParticlesSystemManager::Instance();
-        if (autoSpawned_) engine::DestroyImmediate(autoSpawned_->gameObject());
+        if (ParticlesSystemManager* spawned = ParticlesSystemManager::Instance()) {
+            autoSpawnedName_ = spawned->gameObject()->Name();
+            autoSpawnedPersistent_ = spawned->gameObject()->GetScene() == &Engine().PersistentScene();
+            engine::DestroyImmediate(spawned->gameObject());
+        }
         for (const char* json : {kBoomTemplate, kDudTemplate, kPuffTemplate, kNextScene})
             ASSERT_EQ(engine::AssetDatabase::LoadJson(json, "templates/effects/test.json"), 0);
         manager_ = GameObject::Create("Particles")->AddComponent<ParticlesSystemManager>();
@@ -83,7 +86,8 @@ protected:
         return n;
     }
 
-    ParticlesSystemManager* autoSpawned_ = nullptr;
+    std::string autoSpawnedName_;
+    bool autoSpawnedPersistent_ = false;
     ParticlesSystemManager* manager_ = nullptr;
     ParticlesSystem* data_ = nullptr;
     GameObject* train_ = nullptr;
@@ -91,7 +95,8 @@ protected:
 };
 
 TEST_F(ParticlesSystemManagerTest, StartUpHookSpawnsOnePersistentManagerAndASecondDestroysItself) {
-    ASSERT_NE(autoSpawned_, nullptr) << "the hook ran when the engine started";
+    EXPECT_EQ(autoSpawnedName_, "ParticlesSystemManager (Auto-Spawned)") << "the hook ran when the engine started";
+    EXPECT_TRUE(autoSpawnedPersistent_);
     EXPECT_EQ(ParticlesSystemManager::Instance(), manager_) << "the first manager after it took over";
     auto* second = GameObject::Create("Second")->AddComponent<ParticlesSystemManager>();
     engine::Ref<GameObject> secondObject = second->gameObject();
