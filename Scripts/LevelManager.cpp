@@ -1,30 +1,20 @@
 #include "LevelManager.h"
 
-#include <concepts>
 #include <functional>
 
+#include "AudioManager.h"
 #include "GameObjectPool.h"
 #include "LevelBuilder.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
 #include "TrainController.h"
+#include "UI/UIFade.h"
 #include "WagonController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
-
-// The screen fade and the sound player are optional collaborators: when they are built into the game and
-// have a live instance, the flow uses them; otherwise it goes on without.
-#if __has_include("UI/UIFade.h")
-#include "UI/UIFade.h"
-#define QH_LEVEL_FLOW_HAS_FADE 1
-#endif
-#if __has_include("AudioManager.h")
-#include "AudioManager.h"
-#define QH_LEVEL_FLOW_HAS_AUDIO 1
-#endif
 
 namespace Velmor::Quenderholt {
 
@@ -35,56 +25,6 @@ engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
 engine::Event<bool> LevelManager::OnLevelVictoryEvent;
 engine::Event<> LevelManager::OnLevelDefeatEvent;
 engine::Ref<LevelManager> LevelManager::instance_;
-
-namespace {
-
-// Starts a fade on the scene's fade panel when there is one; an empty handle otherwise.
-template <class Fade>
-engine::RoutineHandle StartFade(bool out) {
-    if constexpr (requires {
-                      { Fade::Instance() } -> std::convertible_to<Fade*>;
-                      { Fade::Instance()->FadeOutRoutine(std::function<void()>{}) } -> std::convertible_to<engine::RoutineHandle>;
-                      { Fade::Instance()->FadeInRoutine(std::function<void()>{}) } -> std::convertible_to<engine::RoutineHandle>;
-                  }) {
-        Fade* fade = Fade::Instance();
-        if (!fade) return {};
-        return out ? fade->FadeOutRoutine(std::function<void()>{}) : fade->FadeInRoutine(std::function<void()>{});
-    } else {
-        (void)out;
-        return {};
-    }
-}
-
-template <class Audio>
-bool HasSoundPlayer() {
-    if constexpr (requires { { Audio::Instance() } -> std::convertible_to<Audio*>; }) {
-        return Audio::Instance() != nullptr;
-    } else {
-        return false;
-    }
-}
-
-template <class Audio>
-void PlayFillSound() {
-    if constexpr (requires { Audio::Instance()->PlayPassengersFill(engine::Vector3(0.0f)); }) {
-        if (Audio* audio = Audio::Instance()) audio->PlayPassengersFill(engine::Vector3(0.0f));
-    }
-}
-
-struct NoCollaborator {};
-
-#ifdef QH_LEVEL_FLOW_HAS_FADE
-using FadeType = UIFade;
-#else
-using FadeType = NoCollaborator;
-#endif
-#ifdef QH_LEVEL_FLOW_HAS_AUDIO
-using AudioType = AudioManager;
-#else
-using AudioType = NoCollaborator;
-#endif
-
-}  // namespace
 
 void LevelManager::Fields(engine::FieldVisitor& v) {
     v("database", database);
@@ -269,9 +209,9 @@ void LevelManager::RestartLevel() { StartLevelTransition(currentLevelIndex); }
 void LevelManager::StartLevelTransition(int target) { StartRoutine(LoadLevelWithFade(target)); }
 
 engine::Routine LevelManager::LoadLevelWithFade(int target) {
-    if (engine::RoutineHandle fade = StartFade<FadeType>(true)) co_await fade;
+    if (UIFade* fade = UIFade::Instance()) co_await fade->FadeOutRoutine();
     LoadLevel(target);
-    if (engine::RoutineHandle fade = StartFade<FadeType>(false)) co_await fade;
+    if (UIFade* fade = UIFade::Instance()) co_await fade->FadeInRoutine();
 }
 
 int LevelManager::DisplayLevelNumber() const {
@@ -310,11 +250,11 @@ void LevelManager::AddPassenger() {
     if (currentPassengers >= activeMaximumPassengers) return;
     ++currentPassengers;
     OnPassengerAddedEvent.Raise(currentPassengers, activeMaximumPassengers);
-    if (HasSoundPlayer<AudioType>()) {
+    if (AudioManager* audio = AudioManager::Instance()) {
         const float now = engine::Time::time();
         if (now - lastFillSoundTime >= fillSoundDebounce) {
             lastFillSoundTime = now;
-            PlayFillSound<AudioType>();
+            audio->PlayPassengersFill(engine::Vector3(0.0f));
         }
     }
     if (currentPassengers >= activeMaximumPassengers) TriggerLevelVictory();
