@@ -278,6 +278,24 @@ TEST_F(TextLayoutTest, MetricsScaleWithTheFontSize) {
     EXPECT_GT(w36, 36 * 3) << "eight characters are wider than three em";
 }
 
+TEST_F(TextLayoutTest, KerningIsThatOfEachPairAndNarrowsTheText) {
+    // Asked repeatedly and in mixed order (the font remembers pairs): each pair keeps its own value.
+    const float av = font_->Kerning('A', 'V', 100), aa = font_->Kerning('A', 'A', 100);
+    const float ta = font_->Kerning('T', 'a', 100), at = font_->Kerning('a', 'T', 100);
+    EXPECT_LT(av, -1.0f) << "DejaVu Sans kerns A before V";
+    EXPECT_NE(av, aa);
+    EXPECT_NE(ta, at) << "the order of a pair counts";
+    EXPECT_EQ(font_->Kerning('a', 'T', 100), at);
+    EXPECT_EQ(font_->Kerning('A', 'V', 100), av);
+    EXPECT_EQ(font_->Kerning('T', 'a', 100), ta);
+    EXPECT_EQ(font_->Kerning('A', 'A', 100), aa);
+    EXPECT_FLOAT_EQ(font_->Kerning('A', 'V', 50), av * 0.5f) << "scaled to the size";
+    TextSettings s{100};
+    float pair = Lay("AV", s, {0, 0, 1000, 200}).size.x;
+    float apart = Lay("A", s, {0, 0, 1000, 200}).size.x + Lay("V", s, {0, 0, 1000, 200}).size.x;
+    EXPECT_LT(pair, apart + av * 0.5f) << "the pair sits closer than its letters apart, by about " << av;
+}
+
 TEST_F(TextLayoutTest, WrapsAtSpacesAndInsideLongWords) {
     TextSettings s{36};
     float wordWidth = Lay("passengers", s, {0, 0, 10000, 100}).size.x;
