@@ -61,11 +61,14 @@ std::vector<int> ParseUnlockedSkins(std::string_view text) {
 
 // --- static state ---------------------------------------------------------------------------------
 
+void SaveController::EnsureInitialized() {
+    if (isStaticInitialized_) return;
+    SaveController* copy = instance_.Get();
+    InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
+}
+
 std::string SaveController::Key(std::string_view name) {
-    if (!isStaticInitialized_) {
-        SaveController* copy = instance_.Get();
-        InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
-    }
+    EnsureInitialized();
     return prefix_ + std::string(name);
 }
 
@@ -166,10 +169,7 @@ void SaveController::SaveToDisk() {
 }
 
 void SaveController::DeleteSaveFile() {
-    if (!isStaticInitialized_) {
-        SaveController* copy = instance_.Get();
-        InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
-    }
+    EnsureInitialized();
     ClearOwnSaveKeys();
     SaveToDisk();
 }

@@ -64,6 +64,8 @@ public:
     void OnDestroy() override;
 
 private:
+    // Initialises the store with the scene copy's settings (none without a copy) on first use.
+    static void EnsureInitialized();
     static std::string Key(std::string_view name);
     static void InitializeSaveSystem(GameSetting* settingsRef);
     static void ClearOwnSaveKeys();
