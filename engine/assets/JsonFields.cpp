@@ -48,6 +48,8 @@ const json* JsonFieldReader::Value(std::string_view name, std::string& path) {
         return s.json;
     }
     if (!s.json->is_object()) return nullptr;
+    // A reserved key of the root object ("type" of a component) names the object, never a field of the same name.
+    if (scopes_.size() == 1 && std::find(reserved_.begin(), reserved_.end(), name) != reserved_.end()) return nullptr;
     s.seen.emplace_back(name);
     auto it = s.json->find(std::string(name));
     if (it == s.json->end()) return nullptr;

@@ -63,6 +63,18 @@ public:
 };
 ENGINE_REGISTER_COMPONENT(Linker);
 
+// Has a field called "type", like a light's kind: the key that names the component must not feed it.
+class Lamp : public Component {
+public:
+    int type = 0;
+    float intensity = 1.0f;
+    void Fields(FieldVisitor& v) override {
+        v("type", type);
+        v("intensity", intensity);
+    }
+};
+ENGINE_REGISTER_COMPONENT(Lamp);
+
 class AssetsTest : public testing_support::EngineFixture {};
 
 TEST_F(AssetsTest, DataAssetFieldsLoadWithDefaultsForMissingOnes) {
@@ -109,6 +121,19 @@ TEST_F(AssetsTest, BadDataGivesOneErrorNamingFileAndFieldAndTheRestLoads) {
         ASSERT_NE(s, nullptr) << c.json;
         EXPECT_FLOAT_EQ(s->ratio, 2.0f) << "the other fields still load";
     }
+}
+
+TEST_F(AssetsTest, AComponentFieldCalledTypeIsNotFedTheComponentsName) {
+    LogCapture log;
+    EXPECT_EQ(AssetDatabase::LoadJson(R"({"type": "Template", "name": "Sun", "root": {"name": "Sun",
+        "components": [{"type": "Lamp", "intensity": 2}]}})",
+                                      "templates/sun.json"),
+              0);
+    GameObject* sun = AssetDatabase::FindTemplate("Sun");
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->GetComponent<Lamp>()->type, 0);
+    EXPECT_FLOAT_EQ(sun->GetComponent<Lamp>()->intensity, 2.0f);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(AssetsTest, MalformedJsonAndUnknownTypeAreErrorsNotCrashes) {
