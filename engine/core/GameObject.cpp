@@ -151,13 +151,24 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
         seen.emplace_back(type, result);
         return result;
     };
+    auto collect = [&](const GameObject& go) {
+        for (auto& c : go.Components()) {
+            if (matches(c.get())) out.push_back(c.get());
+        }
+    };
     for (Scene* scene : engine->LoadedScenes()) {
-        scene->ForEachObject([&](GameObject& go) {
-            if (!includeInactive && !go.ActiveInHierarchy()) return;
-            for (auto& c : go.Components()) {
-                if (matches(c.get())) out.push_back(c.get());
-            }
-        });
+        if (includeInactive) {
+            scene->ForEachObject(collect);
+            continue;
+        }
+        // Top down, so that an inactive object's subtree is skipped whole instead of each object asking
+        // its parents.
+        for (GameObject* root : scene->RootObjects()) {
+            root->VisitHierarchy(false, [&](const GameObject& go) {
+                collect(go);
+                return true;
+            });
+        }
     }
     auto bySerial = [](Component* a, Component* b) { return a->Serial() < b->Serial(); };
     if (firstOnly) {

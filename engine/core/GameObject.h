@@ -131,6 +131,10 @@ public:
     GameObject* ParentObject() const;
 
 private:
+    // VisitHierarchy below an object already known to be visible.
+    template <class F>
+    bool VisitSubtree(bool includeInactive, F& visit) const;
+
     friend class Engine;
     friend class Scene;
     friend class Transform;
@@ -230,9 +234,17 @@ namespace engine {
 template <class F>
 bool GameObject::VisitHierarchy(bool includeInactive, F&& visit) const {
     if (!includeInactive && !ActiveInHierarchy()) return true;
+    return VisitSubtree(includeInactive, visit);
+}
+
+template <class F>
+bool GameObject::VisitSubtree(bool includeInactive, F& visit) const {
     if (!visit(*this)) return false;
     for (Transform* child : transform_->Children()) {
-        if (!child->gameObject()->VisitHierarchy(includeInactive, visit)) return false;
+        const GameObject* go = child->gameObject();
+        // The parents are active: only the child's own switch can hide it.
+        if (!includeInactive && !go->activeSelf_) continue;
+        if (!go->VisitSubtree(includeInactive, visit)) return false;
     }
     return true;
 }
