@@ -34,9 +34,13 @@ void MeshRenderer::OnEnable() {
 
 void MeshRenderer::OnDisable() {
     if (enabledSlot_ < 0) return;
+    // The last renderer takes this one's slot: the list has no order (drawing sorts it), and a level unload
+    // switches thousands off.
     auto& list = EnabledList();
-    list.erase(list.begin() + enabledSlot_);
-    for (size_t i = static_cast<size_t>(enabledSlot_); i < list.size(); ++i) list[i]->enabledSlot_ = static_cast<int>(i);
+    MeshRenderer* last = list.back();
+    list[static_cast<size_t>(enabledSlot_)] = last;
+    last->enabledSlot_ = enabledSlot_;
+    list.pop_back();
     enabledSlot_ = -1;
 }
 
