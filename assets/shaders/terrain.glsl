@@ -4,18 +4,9 @@ VARYING vec3 v_Normal;
 VARYING vec2 v_UV;
 VARYING vec3 v_WorldPos;
 
+#include "lighting"
+
 #ifdef VERTEX
-layout(location = 0) in vec3 a_Position;
-layout(location = 1) in vec3 a_Normal;
-layout(location = 2) in vec2 a_UV;
-layout(location = 3) in mat4 a_Model;
-uniform mat4 _MatrixVP;
-// The inverse transpose of a rotation-and-scale matrix, without inverting it: divide by each axis's
-// squared scale, then rotate and scale as the matrix does.
-vec3 WorldNormal(mat4 model, vec3 normal) {
-    mat3 m = mat3(model);
-    return m * (normal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
-}
 void main() {
     vec4 world = a_Model * vec4(a_Position, 1.0);
     v_WorldPos = world.xyz;
@@ -32,9 +23,6 @@ uniform vec4 _HoleExtents[kMaxHoles];
 uniform float _HoleActiveCount;
 uniform vec4 _BaseColor;
 uniform sampler2D _MainTex;
-uniform vec4 _WorldSpaceLightDir;
-uniform vec4 _LightColor0;
-uniform vec4 _AmbientColor;
 out vec4 fragColor;
 void main() {
     for (int i = 0; i < kMaxHoles; ++i) {
@@ -43,7 +31,6 @@ void main() {
         if (all(lessThanEqual(abs(local), _HoleExtents[i].xyz))) discard;
     }
     vec4 albedo = _BaseColor * texture(_MainTex, v_UV);
-    float diffuse = max(dot(normalize(v_Normal), normalize(_WorldSpaceLightDir.xyz)), 0.0);
-    fragColor = vec4(albedo.rgb * (_AmbientColor.rgb + _LightColor0.rgb * diffuse), albedo.a);
+    fragColor = vec4(Lit(albedo.rgb, v_Normal), albedo.a);
 }
 #endif

@@ -73,12 +73,39 @@ uint32_t CompileStage(GLenum stage, const std::string& source, std::string& log)
     return id;
 }
 
-std::string StageSource(const std::string& body, bool vertex) {
-    std::string out = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+// Replaces each line `#include "name"` with the shader source asset of that name (name.glsl), so that
+// shaders share their common parts. False, with the reason, when an included file is missing.
+bool ExpandIncludes(const std::string& body, std::string& out, std::string& error, int depth = 0) {
+    constexpr std::string_view kDirective = "#include \"";
+    std::istringstream lines(body);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.starts_with(kDirective)) {
+            out += line;
+            out += '\n';
+            continue;
+        }
+        const size_t end = line.find('"', kDirective.size());
+        const std::string name = line.substr(kDirective.size(), end - kDirective.size());
+        const auto* included = AssetDatabase::Load<ShaderSource>(name);
+        if (end == std::string::npos || !included || depth >= 4) {
+            error = included ? "includes nest too deep at '" + name + "'" : "no shader file '" + name + "' to include";
+            return false;
+        }
+        out += "#line 1\n";
+        if (!ExpandIncludes(included->text, out, error, depth + 1)) return false;
+        out += "#line " + std::to_string(number + 1) + "\n";
+    }
+    return true;
+}
+
+bool StageSource(const std::string& body, bool vertex, std::string& out, std::string& error) {
+    out = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
     out += vertex ? "#define VERTEX 1\n#define VARYING out\n" : "#define FRAGMENT 1\n#define VARYING in\n";
     out += "#line 1\n";
-    out += body;
-    return out;
+    return ExpandIncludes(body, out, error);
 }
 
 const char* kFallbackSource = R"(
@@ -254,9 +281,10 @@ Shader::Program* Shader::GetProgram() {
     if (failed_) return nullptr;
     if (program_ && program_->generation == RenderDevice::Generation()) return program_.get();
     if (!source) return nullptr;
-    std::string error;
-    uint32_t id = gl::CompileProgram(StageSource(source->text, true), StageSource(source->text, false),
-                                     Name(), error);
+    std::string error, vertexSource, fragmentSource;
+    uint32_t id = 0;
+    if (StageSource(source->text, true, vertexSource, error) && StageSource(source->text, false, fragmentSource, error))
+        id = gl::CompileProgram(vertexSource, fragmentSource, Name(), error);
     if (id == 0) {
         failed_ = true;
         Log::Error("[Render] Shader '{}' ({}): {}; drawing with the fallback", Name(),

@@ -181,6 +181,24 @@ TEST_F(SceneRendering, BadShadersAndMaterialsDrawMagentaAndSayWhichOnce) {
     EXPECT_EQ(log.Count(LogLevel::Error), 2);
 }
 
+TEST_F(SceneRendering, AShaderIncludingAMissingFileDrawsMagentaAndNamesTheFile) {
+    LogCapture log;
+    auto source = std::make_unique<ShaderSource>();
+    source->SetName("needs_more");
+    source->text = "#include \"nowhere\"\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n";
+    auto shader = std::make_unique<Shader>();
+    shader->SetName("NeedsMore");
+    shader->source = static_cast<ShaderSource*>(AssetDatabase::Add(std::move(source)));
+    auto material = std::make_unique<Material>(static_cast<Shader*>(AssetDatabase::Add(std::move(shader))));
+
+    MakeCamera(Color::Black());
+    MakeObject(PrimitiveShape::Box, Vector3(1, 4, 1), static_cast<Material*>(AssetDatabase::Add(std::move(material))),
+               {0, 0, 0});
+    Render();
+    EXPECT_TRUE(Near(At(0.5f, 0.5f), 255, 0, 255)) << At(0.5f, 0.5f);
+    EXPECT_EQ(log.CountContaining("no shader file 'nowhere' to include"), 1);
+}
+
 TEST_F(SceneRendering, RendererWithoutMaterialDrawsMagenta) {
     MakeCamera(Color::Black());
     MakeObject(PrimitiveShape::Sphere, Vector3(2.0f), nullptr);
