@@ -16,6 +16,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenRenderer.h"
 
 namespace render_test {
 
@@ -30,16 +31,10 @@ protected:
 
     void SetUp() override {
         EngineFixture::SetUp();
-        engine::WindowOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.headless = true;
-        std::string error;
-        auto modules = engine::CreateWindowAndRenderer(options, error);
-        ASSERT_TRUE(modules.renderer) << error;
-        window_ = Engine().AddModule(std::move(modules.window));
-        render_ = Engine().AddModule(std::move(modules.renderer));
-        render_->SetPresentEnabled(false);
+        auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
+        ASSERT_TRUE(offscreen.renderer) << offscreen.error;
+        window_ = offscreen.window;
+        render_ = offscreen.renderer;
         ASSERT_EQ(engine::AssetDatabase::LoadDirectory(std::string(QH_ASSETS_DIR) + "/shaders"), 0);
     }
     void TearDown() override {

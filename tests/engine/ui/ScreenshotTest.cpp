@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "support/OffscreenRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/CameraView.h"
@@ -34,18 +35,9 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         Input::Reset();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);  // no display needed, also when run by hand
-        WindowOptions options;
-        options.headless = true;
-        options.width = 270;
-        options.height = 480;
-        options.vsync = false;
-        std::string error;
-        WindowAndRenderer created = CreateWindowAndRenderer(options, error);
-        ASSERT_TRUE(created.window && created.renderer) << "no offscreen GL context: " << error;
-        Engine().AddModule(std::move(created.window));
-        renderer_ = Engine().AddModule(std::move(created.renderer));
-        renderer_->SetPresentEnabled(false);
+        auto offscreen = testing_support::AddOffscreenRenderer(Engine(), 270, 480);
+        ASSERT_TRUE(offscreen.renderer) << "no offscreen GL context: " << offscreen.error;
+        renderer_ = offscreen.renderer;
         ui_ = Engine().AddModule(std::make_unique<UIModule>());
     }
 

@@ -8,6 +8,7 @@
 #include "LevelBuilder.h"
 #include "LevelData.h"
 #include "support/EngineFixture.h"
+#include "support/OffscreenRenderer.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
@@ -22,16 +23,9 @@ protected:
 
     void SetUp() override {
         EngineFixture::SetUp();
-        engine::WindowOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.headless = true;
-        std::string error;
-        auto modules = engine::CreateWindowAndRenderer(options, error);
-        if (!modules.renderer) GTEST_SKIP() << "no offscreen GL context: " << error;
-        Engine().AddModule(std::move(modules.window));
-        render_ = Engine().AddModule(std::move(modules.renderer));
-        render_->SetPresentEnabled(false);
+        auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
+        if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
+        render_ = offscreen.renderer;
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
     }
 
