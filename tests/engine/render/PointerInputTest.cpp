@@ -120,7 +120,8 @@ TEST_F(PointerInput, TouchTakesOverAHeldMouseButton) {
     EXPECT_TRUE(Frame().held);
 }
 
-TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
+// An 80 x 120 offscreen window with what its creation queued already pumped away.
+std::unique_ptr<Window> OpenSmallWindow(SdlInput& input) {
     Input::Reset();
     WindowOptions options;
     options.width = 80;
@@ -128,19 +129,29 @@ TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
     options.headless = true;
     std::string error;
     auto window = Window::Create(options, error);
-    ASSERT_TRUE(window) << error;
-    ASSERT_EQ(window->DrawableWidth(), 80);
-    ASSERT_EQ(Screen::height(), 120);
-    SdlInput input;
-    window->PumpEvents(input);  // drop what the window's creation queued
+    EXPECT_TRUE(window) << error;
+    if (window) window->PumpEvents(input);
+    return window;
+}
 
+bool PushLeftPress(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = SDL_PRESSED;
-    e.button.x = 20;
-    e.button.y = 30;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e.button.x = x;
+    e.button.y = y;
+    return SDL_PushEvent(&e) == 1;
+}
+
+TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
+    SdlInput input;
+    auto window = OpenSmallWindow(input);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->DrawableWidth(), 80);
+    ASSERT_EQ(Screen::height(), 120);
+
+    ASSERT_TRUE(PushLeftPress(20, 30));
     EXPECT_TRUE(window->PumpEvents(input));
     Input::BeginFrame();
     EXPECT_TRUE(Input::GetMouseButtonDown());
@@ -154,25 +165,12 @@ TEST(WindowEvents, SdlMouseEventsReachInputThroughTheWindow) {
 }
 
 TEST(WindowEvents, ResizingTheWindowResizesTheScreenAndThePointerSpace) {
-    Input::Reset();
-    WindowOptions options;
-    options.width = 80;
-    options.height = 120;
-    options.headless = true;
-    std::string error;
-    auto window = Window::Create(options, error);
-    ASSERT_TRUE(window) << error;
     SdlInput input;
-    window->PumpEvents(input);
+    auto window = OpenSmallWindow(input);
+    ASSERT_TRUE(window);
 
     SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 60, 90);
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
-    e.button.x = 30;
-    e.button.y = 80;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(PushLeftPress(30, 80));
     window->PumpEvents(input);
     EXPECT_EQ(Screen::width(), 60);
     EXPECT_EQ(Screen::height(), 90);
