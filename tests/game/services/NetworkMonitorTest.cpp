@@ -40,13 +40,6 @@ protected:
         engine::Network::SetBackend(std::move(network));
         Engine().AddModule(std::make_unique<engine::HttpModule>());
     }
-    void TearDown() override {
-        ServicesFixture::TearDown();
-        engine::Http::SetBackend(nullptr);
-        engine::Network::SetBackend(nullptr);
-        engine::Time::setTimeScale(1.0f);
-        engine::AudioListener::SetPause(false);
-    }
 
     GameSettingsManager* StartMonitor(const std::string& extraFields = "") {
         std::string fields = std::string(R"("pingUrl": ")") + kProbe + R"(", "networkCheckInterval": 1)";
@@ -244,13 +237,6 @@ protected:
         engine::Http::SetBackend(engine::CreateCurlHttpBackend());
         engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
         Engine().AddModule(std::make_unique<engine::HttpModule>());
-    }
-    void TearDown() override {
-        ServicesFixture::TearDown();
-        engine::Http::SetBackend(nullptr);
-        engine::Network::SetBackend(nullptr);
-        engine::Time::setTimeScale(1.0f);
-        engine::AudioListener::SetPause(false);
     }
     // Frames on the manual clock, paced by real time, until the monitor has logged `lines` lines or the
     // real deadline passes. Returns the real seconds it took.

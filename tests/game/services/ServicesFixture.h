@@ -15,7 +15,9 @@
 #include "GameSettingsManager.h"
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
@@ -57,6 +59,9 @@ protected:
         engine::Device::Reset();
         engine::Http::SetBackend(nullptr);
         engine::Network::SetBackend(nullptr);
+        // What a frozen game leaves behind must not reach the next test.
+        engine::Time::setTimeScale(1.0f);
+        engine::AudioListener::SetPause(false);
     }
 
     // Loads a GameSetting from JSON fields ("" for all defaults); fails the test on a load error.
