@@ -1,12 +1,14 @@
 #include "ProjectSetting.h"
 
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/Log.h"
 
 namespace Velmor::Quenderholt {
 
 ENGINE_REGISTER_ASSET(ProjectSetting);
 
 engine::Ref<ProjectSetting> ProjectSetting::instance_;
+bool ProjectSetting::missingReported_ = false;
 
 ProjectSetting::ProjectSetting() { SetName("Project Setting"); }
 
@@ -26,6 +28,15 @@ ProjectSetting* ProjectSetting::Instance() {
         ProjectSetting* found = engine::AssetDatabase::FindFirst<ProjectSetting>();
         if (!found) found = engine::AssetDatabase::Load<ProjectSetting>("ProjectSetting");
         instance_ = found;
+        // Every caller reads this on its own, often each build: say once that it is missing, not each time.
+        if (found) {
+            missingReported_ = false;
+        } else if (!missingReported_) {
+            missingReported_ = true;
+            engine::Log::Error(
+                "[ProjectSetting] No ProjectSetting asset is loaded (a data asset named \"ProjectSetting\"): the sea "
+                "and rocks props and the skin and passenger catalogues cannot be found.");
+        }
     }
     return instance_.Get();
 }

@@ -30,7 +30,7 @@ public:
     void Fields(engine::FieldVisitor& v) override;
 
     // The first loaded ProjectSetting, else the one named "ProjectSetting"; null when neither exists, in
-    // which case the next read searches again.
+    // which case the next read searches again. The first read that finds none logs an error.
     static ProjectSetting* Instance();
 
     LevelElement* GetTrainSkinData() const;
@@ -44,6 +44,7 @@ private:
 
     // A handle rather than a pointer: it goes null when the asset database forgets the asset.
     static engine::Ref<ProjectSetting> instance_;
+    static bool missingReported_;
 };
 
 }  // namespace Velmor::Quenderholt

@@ -5,6 +5,7 @@
 
 #include "ProjectSetting.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/Log.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -50,6 +51,25 @@ TEST_F(ProjectSettingTest, InstanceForgetsAnAssetThatIsGone) {
     ASSERT_EQ(LoadSetting("Replacement", "settings/b.json"), 0);
     ASSERT_NE(ProjectSetting::Instance(), nullptr);
     EXPECT_EQ(ProjectSetting::Instance()->Name(), "Replacement");
+}
+
+TEST_F(ProjectSettingTest, AMissingAssetIsOneErrorUntilOneIsFound) {
+    // Found once first, so that what earlier tests read leaves no trace here.
+    ASSERT_EQ(LoadSetting("ProjectSetting", "settings/a.json"), 0);
+    ASSERT_NE(ProjectSetting::Instance(), nullptr);
+    engine::AssetDatabase::Clear();
+
+    engine::LogCapture log;
+    for (int read = 0; read < 3; ++read) EXPECT_EQ(ProjectSetting::Instance(), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+    EXPECT_EQ(log.CountContaining("[ProjectSetting] No ProjectSetting asset is loaded"), 1);
+
+    // Found again, then lost again: the loss is told again.
+    ASSERT_EQ(LoadSetting("ProjectSetting", "settings/b.json"), 0);
+    ASSERT_NE(ProjectSetting::Instance(), nullptr);
+    engine::AssetDatabase::Clear();
+    EXPECT_EQ(ProjectSetting::Instance(), nullptr);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 2);
 }
 
 TEST_F(ProjectSettingTest, LoadsAuthoredFieldsOverDefaults) {
