@@ -362,13 +362,13 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
 void LevelBuilder::BuildEnvironmentExtras(LevelData* levelData) {
     if (!ProjectSetting::Instance()) return;
     const engine::Quaternion identity = engine::Math::Identity();
-    SpawnEnvironmentExtra("Sea", SeaReferenceX, SeaBottomGap, SeaTopGap, identity, FlippedRotation, SeaExpansionOffsetX,
-                          levelData->seaPlacement, levelData);
-    SpawnEnvironmentExtra("Rock", RockReferenceX, RockBottomGap, RockTopGap, FlippedRotation, identity,
-                          RockExpansionOffsetX, levelData->rocksPlacement, levelData);
+    SpawnEnvironmentExtra("Sea", SeaReferenceX, identity, FlippedRotation, SeaExpansionOffsetX, levelData->seaPlacement,
+                          levelData);
+    SpawnEnvironmentExtra("Rock", RockReferenceX, FlippedRotation, identity, RockExpansionOffsetX,
+                          levelData->rocksPlacement, levelData);
 }
 
-void LevelBuilder::SpawnEnvironmentExtra(std::string_view elementName, float referenceX, float bottomGap, float topGap,
+void LevelBuilder::SpawnEnvironmentExtra(std::string_view elementName, float referenceX,
                                          const engine::Quaternion& bottomRotation, const engine::Quaternion& topRotation,
                                          float expansionOffsetX, EnvironmentExtraPlacement placement,
                                          LevelData* levelData) {
@@ -381,21 +381,23 @@ void LevelBuilder::SpawnEnvironmentExtra(std::string_view elementName, float ref
             elementName);
         return;
     }
-    const float x = referenceX / static_cast<float>(EnvironmentReferenceGridSizeX) * static_cast<float>(levelData->gridSizeX);
-    const float depth = static_cast<float>(levelData->gridSizeY);
-    const float refY = static_cast<float>(EnvironmentReferenceGridSizeY);
+    // On the board's edges, in world units: a prop further out leaves sky between it and the board, and one
+    // further in lies over the board's own ground.
+    const float tile = worldTileSize;
+    const float x = referenceX / static_cast<float>(EnvironmentReferenceGridSizeX) * static_cast<float>(levelData->gridSizeX) * tile;
     if (placement == EnvironmentExtraPlacement::BottomOnly || placement == EnvironmentExtraPlacement::Both)
-        SpawnEnvironmentExtraAt(element, x, -(bottomGap / refY) * depth, bottomRotation, expansionOffsetX, levelData);
+        SpawnEnvironmentExtraAt(element, x, 0.0f, bottomRotation, expansionOffsetX * tile, levelData);
     if (placement == EnvironmentExtraPlacement::TopOnly || placement == EnvironmentExtraPlacement::Both)
-        SpawnEnvironmentExtraAt(element, x, (topGap / refY) * depth + depth, topRotation, expansionOffsetX, levelData);
+        SpawnEnvironmentExtraAt(element, x, static_cast<float>(levelData->gridSizeY) * tile, topRotation,
+                                expansionOffsetX * tile, levelData);
 }
 
-void LevelBuilder::SpawnEnvironmentExtraAt(const LevelElement* element, float scaledX, float scaledZ,
+void LevelBuilder::SpawnEnvironmentExtraAt(const LevelElement* element, float worldX, float worldZ,
                                            const engine::Quaternion& rotation, float expansionOffsetX,
                                            LevelData* levelData) {
-    engine::Instantiate(element->gamePrefab.Get(), {scaledX, 0.0f, scaledZ}, rotation, transform());
+    engine::Instantiate(element->gamePrefab.Get(), {worldX, 0.0f, worldZ}, rotation, transform());
     if (levelData->gridSizeX > EnvironmentReferenceGridSizeX)
-        engine::Instantiate(element->gamePrefab.Get(), {scaledX + expansionOffsetX, 0.0f, scaledZ}, rotation, transform());
+        engine::Instantiate(element->gamePrefab.Get(), {worldX + expansionOffsetX, 0.0f, worldZ}, rotation, transform());
 }
 
 }  // namespace Velmor::Quenderholt

@@ -16,11 +16,12 @@ namespace Velmor::Quenderholt {
 class LevelBuilder : public engine::Component {
 public:
     static constexpr float CoinPickupWorldRadius = 0.6f;
-    // The sea and rocks positions were designed for a grid of this size.
+    // The sea and rocks stand on the board's near and far edges, facing it; their x was designed for a grid
+    // this wide. Their templates have their origin in the middle of the edge that faces the board (the board
+    // lies towards +z of the unturned sea and towards -z of the unturned rocks).
     static constexpr int EnvironmentReferenceGridSizeX = 28;
-    static constexpr int EnvironmentReferenceGridSizeY = 34;
-    static constexpr float SeaReferenceX = 17, SeaBottomGap = 23, SeaTopGap = 18, SeaExpansionOffsetX = 64;
-    static constexpr float RockReferenceX = 12, RockBottomGap = 27, RockTopGap = 34, RockExpansionOffsetX = 52;
+    static constexpr float SeaReferenceX = 17, SeaExpansionOffsetX = 64;
+    static constexpr float RockReferenceX = 12, RockExpansionOffsetX = 52;
     static const engine::Quaternion FlippedRotation;
     static constexpr int RiverEdgeBleedRepeatCount = 15;
     static constexpr float RiverNeighborPerpendicularTolerance = 1.5f;
@@ -59,10 +60,10 @@ private:
                            const engine::Vector3& direction);
     void BuildTrain(LevelData* levelData);
     void BuildEnvironmentExtras(LevelData* levelData);
-    void SpawnEnvironmentExtra(std::string_view elementName, float referenceX, float bottomGap, float topGap,
-                               const engine::Quaternion& bottomRotation, const engine::Quaternion& topRotation,
-                               float expansionOffsetX, EnvironmentExtraPlacement placement, LevelData* levelData);
-    void SpawnEnvironmentExtraAt(const LevelElement* element, float scaledX, float scaledZ,
+    void SpawnEnvironmentExtra(std::string_view elementName, float referenceX, const engine::Quaternion& bottomRotation,
+                               const engine::Quaternion& topRotation, float expansionOffsetX,
+                               EnvironmentExtraPlacement placement, LevelData* levelData);
+    void SpawnEnvironmentExtraAt(const LevelElement* element, float worldX, float worldZ,
                                  const engine::Quaternion& rotation, float expansionOffsetX, LevelData* levelData);
 };
 

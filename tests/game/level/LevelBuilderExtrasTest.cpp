@@ -161,24 +161,31 @@ protected:
     LevelElement* rock_ = nullptr;
 };
 
-TEST_F(BuilderProps, SeaAndRocksArePlacedBeyondTheEdgesScaledToTheGrid) {
+// The props stand on the board's near edge (z 0) and far edge (z = depth), so that they meet the board
+// whatever its size; x follows the width, and a board wider than 28 gets a second copy further along x.
+TEST_F(BuilderProps, SeaAndRocksStandOnTheBoardEdgesScaledToTheGrid) {
     struct Case {
         int sx, sy;
+        float tile;
         EnvironmentExtraPlacement sea, rocks;
         std::vector<Vector3> seaAt, rocksAt;
     };
     using P = EnvironmentExtraPlacement;
-    const float seaBottom = -(23.0f / 34.0f) * 28, seaTop = 18.0f / 34.0f * 28 + 28;
     const Case cases[] = {
-        {28, 28, P::Both, P::None, {{17, 0, seaBottom}, {17, 0, seaTop}}, {}},
-        {28, 28, P::None, P::TopOnly, {}, {{12, 0, 56}}},
-        {28, 28, P::None, P::BottomOnly, {}, {{12, 0, -(27.0f / 34.0f) * 28}}},
-        {30, 28, P::BottomOnly, P::None, {{17.0f / 28 * 30, 0, seaBottom}, {17.0f / 28 * 30 + 64, 0, seaBottom}}, {}},
+        {28, 28, 1, P::Both, P::None, {{17, 0, 0}, {17, 0, 28}}, {}},
+        {28, 28, 1, P::None, P::TopOnly, {}, {{12, 0, 28}}},
+        {28, 28, 1, P::None, P::BottomOnly, {}, {{12, 0, 0}}},
+        {30, 28, 1, P::BottomOnly, P::None, {{17.0f / 28 * 30, 0, 0}, {17.0f / 28 * 30 + 64, 0, 0}}, {}},
+        {14, 13, 1, P::TopOnly, P::TopOnly, {{8.5f, 0, 13}}, {{6, 0, 13}}},
+        // Edges are in world units: a tile of 2 doubles every distance.
+        {14, 10, 2, P::TopOnly, P::BottomOnly, {{17, 0, 20}}, {{12, 0, 0}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sx << "x" << c.sy << " tile " << c.tile);
         LevelData* level = Level(c.sx, c.sy);
         level->seaPlacement = c.sea;
         level->rocksPlacement = c.rocks;
+        builder_->worldTileSize = c.tile;
         builder_->BuildLevel(level);
         auto seas = Built("SeaProp");
         auto rocks = Built("RockProp");

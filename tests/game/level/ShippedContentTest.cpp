@@ -16,6 +16,7 @@
 #include "support/EngineFixture.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/render/MeshRenderer.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -35,7 +36,6 @@ protected:
                 EXPECT_EQ(line.text.find(mine), std::string::npos) << line.text;
             }
         }
-        if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
         database_ = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
         ASSERT_NE(database_, nullptr);
         builder_ = engine::GameObject::Create("Builder")->AddComponent<LevelBuilder>();
@@ -73,8 +73,12 @@ TEST_F(ShippedContent, DatabaseListsTenLevelsPalettesAndCatalogues) {
         EXPECT_NE(color->material, nullptr) << color->Name();
     }
 
+    // The shipped settings asset, found by name as the game finds it, and the only one.
     ProjectSetting* settings = ProjectSetting::Instance();
     ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings, engine::AssetDatabase::Load<ProjectSetting>("ProjectSetting"));
+    EXPECT_EQ(engine::AssetDatabase::FindAll<ProjectSetting>().size(), 1u);
+    EXPECT_TRUE(settings->autoLoadInitializer);
     LevelElement* trains = settings->GetTrainSkinData();
     ASSERT_NE(trains, nullptr);
     EXPECT_GE(trains->trainSkins.size(), 2u);
@@ -133,6 +137,67 @@ TEST_F(ShippedContent, EveryLevelBuildsWithATrainStoppersAndItsGoalReachable) {
             for (PassengerSpawnerZone* z : zones) capacity += z->CurrentConfig()->spawnCount;
             EXPECT_GE(capacity, level->maximumPassengers);
         }
+    }
+}
+
+// Every sea lies wholly beyond its board edge and reaches it, so its water and shore never share the board's
+// ground; every rock stands on a ground surface rather than in the air beyond the board.
+TEST_F(ShippedContent, SeasMeetTheBoardEdgeAndRocksStandOnGround) {
+    constexpr float kEdge = 0.01f;
+    for (LevelData* level : database_->allLevels) {
+        SCOPED_TRACE(level->Name());
+        builder_->BuildLevel(level);
+        const float depth = static_cast<float>(level->gridSizeY) * builder_->worldTileSize;
+        // The ground the props may stand on: the board's own pieces and the props' flat parts.
+        std::vector<engine::Bounds> grounds;
+        for (engine::MeshRenderer* r : builder_->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+            const engine::Bounds b = r->bounds();
+            if (b.Max().y > -0.1f && b.Max().y < 0.05f && b.Size().y < 0.6f) grounds.push_back(b);
+        }
+        auto standsOnGround = [&](const engine::Bounds& b) {
+            for (const engine::Bounds& g : grounds) {
+                if (std::abs(b.center.x - g.center.x) <= g.extents.x && std::abs(b.center.z - g.center.z) <= g.extents.z &&
+                    b.Min().y <= g.Max().y + kEdge)
+                    return true;
+            }
+            return false;
+        };
+
+        int seas = 0, rocks = 0;
+        for (engine::Transform* child : builder_->transform()->Children()) {
+            const std::string& name = child->gameObject()->Name();
+            const bool sea = name.starts_with("Sea"), rock = name.starts_with("Rock");
+            if (!sea && !rock) continue;
+            (sea ? seas : rocks)++;
+            const bool nearSide = child->Position().z < depth * 0.5f;
+            float reach = nearSide ? -1e9f : 1e9f;  // the prop's point closest to the board
+            const auto parts = child->gameObject()->GetComponentsInChildren<engine::MeshRenderer>(true);
+            for (engine::MeshRenderer* r : parts) {
+                const engine::Bounds b = r->bounds();
+                reach = nearSide ? std::max(reach, b.Max().z) : std::min(reach, b.Min().z);
+                if (!rock) continue;
+                // A part rests on the ground or on another part of the prop (moss on a boulder).
+                const engine::Vector3 foot(b.center.x, b.Min().y, b.center.z);
+                bool supported = standsOnGround(b);
+                for (engine::MeshRenderer* other : parts) supported |= other != r && other->bounds().Contains(foot);
+                EXPECT_TRUE(supported) << name << "/" << r->gameObject()->Name() << " floats at " << b.center.x << ", "
+                                       << b.center.y << ", " << b.center.z;
+            }
+            if (nearSide) {
+                EXPECT_LE(reach, kEdge) << name << " reaches into the board";
+            } else {
+                EXPECT_GE(reach, depth - kEdge) << name << " reaches into the board";
+            }
+            if (sea) {
+                EXPECT_NEAR(reach, nearSide ? 0.0f : depth, kEdge) << name << " leaves a gap before the board";
+            }
+        }
+        const auto count = [](EnvironmentExtraPlacement p) {
+            return p == EnvironmentExtraPlacement::Both ? 2 : p == EnvironmentExtraPlacement::None ? 0 : 1;
+        };
+        const int copies = level->gridSizeX > LevelBuilder::EnvironmentReferenceGridSizeX ? 2 : 1;
+        EXPECT_EQ(seas, count(level->seaPlacement) * copies);
+        EXPECT_EQ(rocks, count(level->rocksPlacement) * copies);
     }
 }
 
