@@ -1,25 +1,17 @@
 #include "RenderTextureExporter.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/platform/Device.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/Texture.h"
 
 using engine::Log;
 
 ENGINE_REGISTER_COMPONENT(RenderTextureExporter);
-
-namespace {
-std::filesystem::path& Folder() {
-    static std::filesystem::path folder = QH_ASSETS_DIR;
-    return folder;
-}
-}  // namespace
-
-std::filesystem::path RenderTextureExporter::DataFolder() { return Folder(); }
-void RenderTextureExporter::SetDataFolder(std::filesystem::path folder) { Folder() = std::move(folder); }
 
 void RenderTextureExporter::Fields(engine::FieldVisitor& v) {
     v("targetRenderTexture", targetRenderTexture);
@@ -50,7 +42,7 @@ void RenderTextureExporter::ExportToPNG() {
     engine::RenderTexture::ReleaseTemporary(corrected);
 
     std::vector<uint8_t> png = image.EncodeToPNG();
-    std::filesystem::path path = DataFolder() / fileName;  // an absolute fileName replaces the folder
+    std::filesystem::path path = engine::Device::DataFolder() / fileName;  // an absolute fileName replaces the folder
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!out) {

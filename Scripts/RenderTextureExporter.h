@@ -1,7 +1,6 @@
 #pragma once
 // A tool component that saves what a render texture holds as a PNG file. Run by hand (nothing in the game
 // calls it).
-#include <filesystem>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -13,13 +12,11 @@ class RenderTexture;
 class RenderTextureExporter : public engine::Component {
 public:
     engine::RenderTexture* targetRenderTexture = nullptr;
-    std::string fileName = "RenderOutput.png";  // relative to the data folder, or absolute
+    // Relative to the app's data folder (where the saved progress lives, --data-dir), or absolute. Never the
+    // asset folder: the next start would load the picture as an asset.
+    std::string fileName = "RenderOutput.png";
 
     void Fields(engine::FieldVisitor& v) override;
 
     void ExportToPNG();
-
-    // Where relative file names are written: the game's asset folder unless set.
-    static std::filesystem::path DataFolder();
-    static void SetDataFolder(std::filesystem::path folder);
 };

@@ -4,11 +4,9 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/Log.h"
-
-// The game library is not linked into engine tests; the exporter needs only the engine, so it is built here.
-#include "Scripts/RenderTextureExporter.cpp"
 
 using namespace engine;
 using render_test::Near;
@@ -46,21 +44,6 @@ protected:
         std::filesystem::remove_all(folder_);
         RenderTexture::ClearTemporaryPool();
         RenderFixture::TearDown();
-    }
-
-    // A target showing a white box on a red background (top half of the box area is drawn).
-    RenderTexture* DrawIntoTarget(int width, int height) {
-        auto target = std::make_unique<RenderTexture>(width, height, 24);
-        target->SetName("View");
-        auto* raw = static_cast<RenderTexture*>(AssetDatabase::Add(std::move(target)));
-        GameObject* camera = MakeCamera(Color(1, 0, 0, 1));
-        camera->GetComponent<Camera>()->targetTexture = raw;
-        camera->GetComponent<Camera>()->orthographic = true;
-        camera->GetComponent<Camera>()->orthographicSize = 1.0f;
-        // The box fills the target's upper half: y in [0, 1] of [-1, 1].
-        MakeObject(PrimitiveShape::Box, Vector3(10, 1, 1), MakeMaterial("Unlit", Color::White()), {0, 0.5f, 0});
-        Render();
-        return raw;
     }
 
     std::filesystem::path folder_;
@@ -143,40 +126,6 @@ TEST_F(RenderTargets, ScreenshotSavesTheFramebuffer) {
     EXPECT_EQ(d.height, kHeight);
     EXPECT_EQ(d.rgba[1], 255);
     EXPECT_EQ(d.rgba[0], 0);
-}
-
-TEST_F(RenderTargets, ExporterWritesTheTargetIntoTheDataFolder) {
-    RenderTexture* target = DrawIntoTarget(40, 20);
-    RenderTextureExporter::SetDataFolder(folder_);
-    GameObject* tool = GameObject::Create("Exporter");
-    auto* exporter = tool->AddComponent<RenderTextureExporter>();
-    exporter->targetRenderTexture = target;
-    LogCapture log;
-    exporter->ExportToPNG();
-    exporter->ExportToPNG();  // replaces the file
-    std::filesystem::path file = folder_ / "RenderOutput.png";
-    EXPECT_EQ(log.CountContaining(file.string()), 2);
-    Decoded d = DecodePng(file);
-    ASSERT_TRUE(d.ok);
-    EXPECT_EQ(d.width, 40);
-    EXPECT_EQ(d.height, 20);
-    EXPECT_EQ(d.rgba[(2 * 40 + 20) * 4 + 1], 255) << "top rows hold the white box";
-    EXPECT_EQ(d.rgba[(17 * 40 + 20) * 4 + 1], 0) << "bottom rows the red background";
-
-    exporter->fileName = (folder_ / "absolute.png").string();
-    exporter->ExportToPNG();
-    EXPECT_TRUE(std::filesystem::exists(folder_ / "absolute.png"));
-}
-
-TEST_F(RenderTargets, ExporterWithoutTargetOnlyLogs) {
-    RenderTextureExporter::SetDataFolder(folder_);
-    GameObject* tool = GameObject::Create("Exporter");
-    auto* exporter = tool->AddComponent<RenderTextureExporter>();
-    LogCapture log;
-    exporter->ExportToPNG();
-    EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains("targetRenderTexture"));
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 }  // namespace

@@ -75,6 +75,22 @@ protected:
         return go;
     }
 
+    // A target showing a white box on a red background (top half of the box area is drawn).
+    engine::RenderTexture* DrawIntoTarget(int width, int height) {
+        auto target = std::make_unique<engine::RenderTexture>(width, height, 24);
+        target->SetName("View");
+        auto* raw = static_cast<engine::RenderTexture*>(engine::AssetDatabase::Add(std::move(target)));
+        engine::Camera* camera = MakeCamera(engine::Color(1, 0, 0, 1))->GetComponent<engine::Camera>();
+        camera->targetTexture = raw;
+        camera->orthographic = true;
+        camera->orthographicSize = 1.0f;
+        // The box fills the target's upper half: y in [0, 1] of [-1, 1].
+        MakeObject(engine::PrimitiveShape::Box, engine::Vector3(10, 1, 1), MakeMaterial("Unlit", engine::Color::White()),
+                   {0, 0.5f, 0});
+        Render();
+        return raw;
+    }
+
     void Render() {
         Frames(1);
         pixels_ = render_->ReadFramebuffer();
