@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "GameMessage.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
@@ -40,8 +41,15 @@ engine::Routine GameInitializer::Boot() {
     UpdateUI(0.2f, "Loading Data...");
     const float startTime = engine::Time::realtimeSinceStartup();
     if (!engine::SceneManager::HasScene(gameSceneIndex)) {
-        // Waiting for a scene that is not in the build would hold the loading screen for ever.
+        // Waiting for a scene that is not in the build would hold the loading screen for ever: tell the
+        // player on screen as well as in the log.
         engine::Log::Error("[GameInitializer] No scene with build index {} to load", gameSceneIndex);
+        if (GameMessage* message = GameMessage::Instance()) {
+            message->ShowMessage("Could not load the game",
+                                 fmt::format("Its game scene (build index {}) is missing. Please reinstall the game.",
+                                             gameSceneIndex),
+                                 nullptr);
+        }
         co_return;
     }
     auto load = engine::SceneManager::LoadSceneAsync(gameSceneIndex);

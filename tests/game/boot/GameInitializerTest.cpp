@@ -2,9 +2,12 @@
 // are done, and the game scene replaces the loading scene shortly after.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "GameInitializer.h"
+#include "GameMessage.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -122,6 +125,25 @@ TEST_F(GameInitializerTest, AMissingGameSceneIsAnErrorNotAnEndlessLoad) {
     RunFor(1.0);
     EXPECT_TRUE(log_.Contains("No scene with build index 1"));
     EXPECT_EQ(ActiveScene(), "Loading");
+}
+
+// The shipped loading scene without a game scene: the player reads the error on the message overlay rather
+// than watching the loading screen for ever.
+TEST_F(GameInitializerTest, AMissingGameSceneIsShownOnTheMessageOverlay) {
+    std::ifstream file(std::string(QH_ASSETS_DIR) + "/scenes/Boot.json");
+    std::stringstream boot;
+    boot << file.rdbuf();
+    ASSERT_EQ(engine::AssetDatabase::LoadJson(boot.str(), "scenes/Boot.json"), 0);
+    Engine().Start(0);
+    RunFor(1.0);
+
+    GameMessage* message = GameMessage::Instance();
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(message->messagePanel && message->messageText01 && message->messageText02);
+    EXPECT_TRUE(message->messagePanel->ActiveInHierarchy());
+    EXPECT_EQ(message->messageText01->text, "Could not load the game");
+    EXPECT_NE(message->messageText02->text.find("build index 1"), std::string::npos) << message->messageText02->text;
+    EXPECT_EQ(log_.CountContaining("No scene with build index 1"), 1);
 }
 
 }  // namespace
