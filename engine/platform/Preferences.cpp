@@ -293,18 +293,18 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
         if (!MoveAside(file, aside, moveError)) {
             Log::Error("[Preferences] '{}' is not a readable preference store ({}) and could not be moved aside "
                        "({}); it is left as it is and preferences are kept in memory for this run",
-                       shown, error, moveError);
+                       shown, SafeForLog(error), moveError);
             return store(Database::OpenInMemory());
         }
         Log::Error("[Preferences] '{}' is not a readable preference store ({}); moved it to '{}' and starting "
                    "with defaults",
-                   shown, error, SafeForLog(aside.string()));
+                   shown, SafeForLog(error), SafeForLog(aside.string()));
         db = std::make_unique<Database>(file.string());
         if (db->Open(busyTimeout)) return store(std::move(db));
     }
     Log::Error("[Preferences] cannot open '{}' ({}); it is left as it is and preferences are kept in memory for "
                "this run",
-               shown, db->openError);
+               shown, SafeForLog(db->openError));
     return store(Database::OpenInMemory());
 }
 
