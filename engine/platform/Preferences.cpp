@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -74,19 +72,6 @@ bool IsCorruption(int extendedCode) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-// Which file a path names: a store checks that its path still names the file it opened.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino};
-}
-
 int ClampToInt(std::string_view key, sqlite3_int64 stored) {
     if (stored >= std::numeric_limits<int>::min() && stored <= std::numeric_limits<int>::max())
         return static_cast<int>(stored);
@@ -111,8 +96,7 @@ struct SqlitePreferences::Database {
     // Set by a failed Open: why, and whether SQLite found the file itself bad.
     std::string openError;
     bool corrupt = false;
-    // The file this store opened (none in memory), and whether the path has stopped naming it.
-    std::optional<FileIdentity> opened;
+    // Whether the path has stopped naming the file this store opened.
     bool detached = false;
 
     explicit Database(std::string path) : where(std::move(path)) {}
@@ -130,8 +114,6 @@ struct SqlitePreferences::Database {
             Log::Error("[Preferences] in-memory store failed too: {}", db->openError);
         return db;
     }
-
-    bool InMemory() const { return where == ":memory:"; }
 
     std::string LastError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -156,7 +138,6 @@ struct SqlitePreferences::Database {
         sqlite3_extended_result_codes(db, 1);
         // Another program holding the file (a second copy of the game, a backup) usually lets go soon.
         sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
-        if (!InMemory()) opened = IdentityOf(where);
         // Nothing is changed in the file until it has shown itself a preference store.
         if (!CheckIntegrity()) return false;
         if (!Exec("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID"))
@@ -208,7 +189,9 @@ struct SqlitePreferences::Database {
     // file that another copy of the game has moved aside, and be lost to the next start.
     bool StillAtPath() {
         if (detached) return false;
-        if (InMemory() || (opened && IdentityOf(where) == opened)) return true;
+        // SQLite compares the file it holds open with what the path names now (an in-memory store never moves).
+        int moved = 0;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved) return true;
         detached = true;
         Log::Error("[Preferences] '{}' is no longer the file this store opened (moved or replaced, perhaps by "
                    "another copy of the game); changes stay in memory only for this run",

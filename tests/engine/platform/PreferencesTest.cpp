@@ -418,17 +418,17 @@ TEST_F(SqlitePreferencesFile, AStoreWhoseFileWasMovedAsideByAnotherCopyWritesNoM
     EXPECT_EQ(first->Find("Coins"), PreferenceValue(300));  // the run goes on with its values
     EXPECT_EQ(log_.Count(LogLevel::Error), 1);
     EXPECT_TRUE(log_.Contains("no longer the file"));
+
+    // The second copy's store is the file at the path, and it works; the first copy closing (its log
+    // still named like the second's) costs the second nothing.
+    second->Set("Level", 2);
+    EXPECT_TRUE(second->Save());
     first.reset();
     EXPECT_EQ(ReadBytes(aside), asideBefore);
     EXPECT_EQ(ReadBytes(WithSuffix(aside, "-wal")), asideLogBefore);
-
-    // The second copy's store is the file at the path, and it works.
-    second->Set("Level", 2);
-    EXPECT_TRUE(second->Save());
-    second.reset();
-    auto next = SqlitePreferences::Open(File());
-    EXPECT_EQ(next->Find("Level"), PreferenceValue(2));
-    EXPECT_FALSE(next->Find("Coins").has_value());
+    auto third = SqlitePreferences::Open(File());
+    EXPECT_EQ(third->Find("Level"), PreferenceValue(2));
+    EXPECT_FALSE(third->Find("Coins").has_value());
 }
 
 }  // namespace
