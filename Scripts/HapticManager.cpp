@@ -41,7 +41,8 @@ void HapticManager::Initialize() {
     isInitialized = true;
 
     auto fail = [](const engine::JavaResult& result) {
-        engine::Log::Warning("[HapticManager] Android initialization failed: {}", result.exception->message);
+        engine::Log::Warning("[HapticManager] Android initialization failed: {}",
+                             engine::SafeForLog(result.exception->message));
     };
     engine::JavaResult sdk = engine::JavaClass("android.os.Build$VERSION").GetStatic("SDK_INT");
     if (sdk.Threw()) return fail(sdk);

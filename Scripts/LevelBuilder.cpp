@@ -83,7 +83,7 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
     const long long cellCount = static_cast<long long>(levelData->gridSizeX) * levelData->gridSizeY;
     if (levelData->trainIndex >= cellCount) {
         engine::Log::Warning("[LevelBuilder] '{}': trainIndex {} is outside its {}x{} grid; building it without a train.",
-                             levelData->Name(), levelData->trainIndex, levelData->gridSizeX, levelData->gridSizeY);
+                             engine::SafeForLog(levelData->Name()), levelData->trainIndex, levelData->gridSizeX, levelData->gridSizeY);
     }
 
     levelData->ValidateGrid();
@@ -378,7 +378,7 @@ void LevelBuilder::SpawnEnvironmentExtra(std::string_view elementName, float ref
     if (!element || !element->gamePrefab) {
         engine::Log::Warning(
             "[LevelBuilder] Could not find a LevelElement named '{}' with a template in the data folder; it is not placed.",
-            elementName);
+            engine::SafeForLog(elementName));
         return;
     }
     // On the board's edges, in world units: a prop further out leaves sky between it and the board, and one

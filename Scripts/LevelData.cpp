@@ -86,7 +86,7 @@ void LevelData::ValidateGrid() {
     if (!TryGetCellCount(count)) {
         engine::Log::Error("[LevelData] Level '{}' ({}): grid size {} x {} gives no valid cell count; "
                            "the level is left without cells.",
-                           Name(), SourcePath(), gridSizeX, gridSizeY);
+                           engine::SafeForLog(Name()), engine::SafeForLog(SourcePath()), gridSizeX, gridSizeY);
         count = 0;
     }
 

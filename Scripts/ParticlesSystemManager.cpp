@@ -88,7 +88,7 @@ engine::Routine ParticlesSystemManager::CrashSequence(engine::Ref<ParticlesSyste
     engine::Ref<engine::Transform> target = spawnSlot ? spawnSlot : fallbackTransform;
     if (!target) co_return;
     engine::Log::Info("[ParticlesSystemManager] Initiating crash particle sequence on parent '{}' for Train ID: '{}'",
-                      target->Name(), trainId);
+                      engine::SafeForLog(target->Name()), engine::SafeForLog(trainId));
 
     if (const ParticleSkinEntry* explosion = GetRandomValidEntry(data->explosionParticles, trainId, "Explosion")) {
         engine::Ref<engine::GameObject> spawned = SpawnEntry(*explosion, *target, "Explosion_Particle_Instance");
@@ -119,7 +119,7 @@ const ParticleSkinEntry* ParticlesSystemManager::GetRandomValidEntry(const std::
     }
     if (candidates.empty()) {
         engine::Log::Warning("[ParticlesSystemManager] No valid matching {} particle found for Train ID: '{}'!",
-                             typeName, currentTrainId);
+                             typeName, engine::SafeForLog(currentTrainId));
         return nullptr;
     }
     return candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];

@@ -24,7 +24,8 @@ void RenderTextureExporter::ExportToPNG() {
         return;
     }
     if (!engine::RenderDevice::HasContext()) {
-        Log::Error("[RenderTextureExporter] There is no GL context to read '{}' from.", targetRenderTexture->Name());
+        Log::Error("[RenderTextureExporter] There is no GL context to read '{}' from.",
+                   engine::SafeForLog(targetRenderTexture->Name()));
         return;
     }
     const int width = targetRenderTexture->width();
@@ -46,8 +47,8 @@ void RenderTextureExporter::ExportToPNG() {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     if (!out) {
-        Log::Error("[RenderTextureExporter] Could not write {}", path.string());
+        Log::Error("[RenderTextureExporter] Could not write {}", engine::SafeForLog(path.string()));
         return;
     }
-    Log::Info("[RenderTextureExporter] Saved corrected RenderTexture to: {}", path.string());
+    Log::Info("[RenderTextureExporter] Saved corrected RenderTexture to: {}", engine::SafeForLog(path.string()));
 }

@@ -67,9 +67,9 @@ void SaveController::EnsureInitialized() {
     InitializeSaveSystem(copy ? copy->gameSettings : nullptr);
 }
 
-std::string SaveController::Key(std::string_view name) {
+std::string SaveController::Key(SaveKey key) {
     EnsureInitialized();
-    return prefix_ + std::string(name);
+    return prefix_ + std::string(KeyName(key));
 }
 
 void SaveController::InitializeSaveSystem(GameSetting* settingsRef) {
@@ -109,36 +109,38 @@ void SaveController::ResetStaticStateForTests() {
 
 // --- typed operations -----------------------------------------------------------------------------
 
-void SaveController::SetInt(std::string_view name, int value) {
-    engine::Preferences::SetInt(Key(name), value);
+int SaveController::GetInt(SaveKey key, int defaultValue) {
+    return engine::Preferences::GetInt(Key(key), defaultValue);
+}
+
+void SaveController::SetInt(SaveKey key, int value) {
+    engine::Preferences::SetInt(Key(key), value);
     RequestSave();
 }
 
-bool SaveController::SoundEnabled() { return engine::Preferences::GetInt(Key("SoundEnabled"), 1) == 1; }
-void SaveController::SetSoundEnabled(bool enabled) { SetInt("SoundEnabled", enabled ? 1 : 0); }
+bool SaveController::SoundEnabled() { return GetInt(SaveKey::SoundEnabled, 1) == 1; }
+void SaveController::SetSoundEnabled(bool enabled) { SetInt(SaveKey::SoundEnabled, enabled ? 1 : 0); }
 
-bool SaveController::HapticsEnabled() { return engine::Preferences::GetInt(Key("HapticsEnabled"), 1) == 1; }
-void SaveController::SetHapticsEnabled(bool enabled) { SetInt("HapticsEnabled", enabled ? 1 : 0); }
+bool SaveController::HapticsEnabled() { return GetInt(SaveKey::HapticsEnabled, 1) == 1; }
+void SaveController::SetHapticsEnabled(bool enabled) { SetInt(SaveKey::HapticsEnabled, enabled ? 1 : 0); }
 
-int SaveController::CurrentSavedLevel() { return engine::Preferences::GetInt(Key("CurrentSavedLevel"), 0); }
-void SaveController::SetCurrentSavedLevel(int level) { SetInt("CurrentSavedLevel", level); }
+int SaveController::CurrentSavedLevel() { return GetInt(SaveKey::CurrentSavedLevel, 0); }
+void SaveController::SetCurrentSavedLevel(int level) { SetInt(SaveKey::CurrentSavedLevel, level); }
 
-int SaveController::UnlockedLevel() { return engine::Preferences::GetInt(Key("UnlockedLevel"), 0); }
-void SaveController::SetUnlockedLevel(int level) { SetInt("UnlockedLevel", level); }
+int SaveController::UnlockedLevel() { return GetInt(SaveKey::UnlockedLevel, 0); }
+void SaveController::SetUnlockedLevel(int level) { SetInt(SaveKey::UnlockedLevel, level); }
 
-int SaveController::DisplayLevelNumber() { return engine::Preferences::GetInt(Key("DisplayLevelNumber"), 1); }
-void SaveController::SetDisplayLevelNumber(int number) { SetInt("DisplayLevelNumber", number); }
+int SaveController::DisplayLevelNumber() { return GetInt(SaveKey::DisplayLevelNumber, 1); }
+void SaveController::SetDisplayLevelNumber(int number) { SetInt(SaveKey::DisplayLevelNumber, number); }
 
-int SaveController::PlayerCoins(int defaultCoins) {
-    return engine::Preferences::GetInt(Key("PlayerCoins"), defaultCoins);
-}
-void SaveController::SetPlayerCoins(int amount) { SetInt("PlayerCoins", amount); }
+int SaveController::PlayerCoins(int defaultCoins) { return GetInt(SaveKey::PlayerCoins, defaultCoins); }
+void SaveController::SetPlayerCoins(int amount) { SetInt(SaveKey::PlayerCoins, amount); }
 
-int SaveController::SelectedSkin() { return engine::Preferences::GetInt(Key("SelectedSkin"), 0); }
-void SaveController::SetSelectedSkin(int skin) { SetInt("SelectedSkin", skin); }
+int SaveController::SelectedSkin() { return GetInt(SaveKey::SelectedSkin, 0); }
+void SaveController::SetSelectedSkin(int skin) { SetInt(SaveKey::SelectedSkin, skin); }
 
 std::vector<int> SaveController::GetUnlockedSkins() {
-    return ParseUnlockedSkins(engine::Preferences::GetString(Key("UnlockedSkins"), "0"));
+    return ParseUnlockedSkins(engine::Preferences::GetString(Key(SaveKey::UnlockedSkins), "0"));
 }
 
 void SaveController::SetUnlockedSkins(const std::vector<int>& skins) {
@@ -147,7 +149,7 @@ void SaveController::SetUnlockedSkins(const std::vector<int>& skins) {
         if (i > 0) text += ',';
         text += std::to_string(skins[i]);
     }
-    engine::Preferences::SetString(Key("UnlockedSkins"), text);
+    engine::Preferences::SetString(Key(SaveKey::UnlockedSkins), text);
     RequestSave();
 }
 

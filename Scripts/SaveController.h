@@ -19,9 +19,15 @@ public:
     // Set on a scene copy in its template or scene file.
     GameSetting* gameSettings = nullptr;
 
+    // Every key the store keeps: code names a key only through this list, so a misspelt one does not compile.
+    enum class SaveKey { SoundEnabled, HapticsEnabled, CurrentSavedLevel, UnlockedLevel, DisplayLevelNumber,
+                         PlayerCoins, SelectedSkin, UnlockedSkins };
+    // The stored name of each key, in the order of SaveKey. Players' saves rely on these texts: never change one.
     static constexpr std::array<std::string_view, 8> SaveKeyNames = {
         "SoundEnabled", "HapticsEnabled", "CurrentSavedLevel", "UnlockedLevel",
         "DisplayLevelNumber", "PlayerCoins", "SelectedSkin", "UnlockedSkins"};
+    static_assert(static_cast<size_t>(SaveKey::UnlockedSkins) + 1 == SaveKeyNames.size());
+    static constexpr std::string_view KeyName(SaveKey key) { return SaveKeyNames[static_cast<size_t>(key)]; }
 
     static SaveController* Instance() { return instance_.Get(); }
 
@@ -66,11 +72,12 @@ public:
 private:
     // Initialises the store with the scene copy's settings (none without a copy) on first use.
     static void EnsureInitialized();
-    static std::string Key(std::string_view name);
+    static std::string Key(SaveKey key);
     static void InitializeSaveSystem(GameSetting* settingsRef);
     static void ClearOwnSaveKeys();
     static bool IsBatching();
-    static void SetInt(std::string_view name, int value);
+    static int GetInt(SaveKey key, int defaultValue);
+    static void SetInt(SaveKey key, int value);
     void FlushPending();
 
     static engine::Ref<SaveController> instance_;

@@ -48,7 +48,8 @@ bool ParseArguments(int argc, char** argv, engine::LaunchOptions& o) {
             const char* v = value(name);
             if (!v) return false;
             if (!ParseInt(v, out) || out < lo || out > hi) {
-                std::fprintf(stderr, "error: %s takes a whole number from %lld to %lld, not '%s'\n", name, lo, hi, v);
+                std::fprintf(stderr, "error: %s takes a whole number from %lld to %lld, not '%s'\n", name, lo, hi,
+                             engine::SafeForLog(v).c_str());
                 return false;
             }
             return true;
@@ -74,7 +75,7 @@ bool ParseArguments(int argc, char** argv, engine::LaunchOptions& o) {
             PrintUsage();
             std::exit(0);
         } else {
-            std::fprintf(stderr, "error: unknown option '%s'\n", argv[i]);
+            std::fprintf(stderr, "error: unknown option '%s'\n", engine::SafeForLog(arg).c_str());
             PrintUsage();
             return false;
         }
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     if (!options.replay.empty()) {
         std::string error;
         if (!engine::ReplayModule::Parse(options.replay, replay, error)) {
-            std::fprintf(stderr, "error: replay %s: %s\n", options.replay.c_str(), error.c_str());
+            std::fprintf(stderr, "error: replay %s: %s\n", engine::SafeForLog(options.replay).c_str(), error.c_str());
             return 2;
         }
     }

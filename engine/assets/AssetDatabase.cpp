@@ -49,7 +49,7 @@ Database& Db() {
 
 void ReportError(JsonReadContext& ctx, const std::string& where, const std::string& message) {
     ++ctx.errors;
-    Log::Error("[Assets] {}: field '{}': {}", ctx.file, where, message);
+    Log::Error("[Assets] {}: field '{}': {}", SafeForLog(ctx.file), SafeForLog(where), message);
 }
 
 void BuildTemplate(PendingFile& file);
@@ -85,7 +85,7 @@ private:
             std::string type = t.is_object() ? t.value("type", std::string()) : std::string();
             const ComponentType* ct = TypeRegistry::FindComponentType(type);
             if (!ct || !ct->isTransform) {
-                ReportError(ctx_, path + ".transform", "unknown transform type '" + type + "'");
+                ReportError(ctx_, path + ".transform", "unknown transform type '" + SafeForLog(type) + "'");
             } else {
                 Transform* tr = go->ReplaceTransform(*ct);
                 ReadFields(t, *tr, ctx_, path + ".transform", {"type"});
@@ -103,7 +103,7 @@ private:
         std::string name = ref.get<std::string>();
         GameObject* source = AssetDatabase::FindTemplate(name);
         if (!source) {
-            ReportError(ctx_, path + ".template", "no template named '" + name + "'");
+            ReportError(ctx_, path + ".template", "no template named '" + SafeForLog(name) + "'");
             return nullptr;
         }
         GameObject* copy = Instantiator::CopyTrees({source}, Engine::TemplateStore()).front();
@@ -114,7 +114,7 @@ private:
                 for (auto c = it->begin(); c != it->end(); ++c) {
                     std::string where = path + ".override." + c.key();
                     Component* target = FindComponentByTypeName(*copy, c.key());
-                    if (!target) ReportError(ctx_, where, "the template has no component '" + c.key() + "'");
+                    if (!target) ReportError(ctx_, where, "the template has no component '" + SafeForLog(c.key()) + "'");
                     else ReadFields(c.value(), *target, ctx_, where);
                 }
             }
@@ -148,7 +148,7 @@ private:
             go.SetName(node["name"].get<std::string>());
         if (auto it = node.find("id"); it != node.end()) {
             if (!it->is_string()) ReportError(ctx_, path + ".id", "expected text");
-            else if (ids_.count(it->get<std::string>())) ReportError(ctx_, path + ".id", "duplicate id '" + it->get<std::string>() + "'");
+            else if (ids_.count(it->get<std::string>())) ReportError(ctx_, path + ".id", "duplicate id '" + SafeForLog(it->get<std::string>()) + "'");
             else ids_[it->get<std::string>()] = &go;
         }
         if (auto it = node.find("tag"); it != node.end() && it->is_string()) go.SetTag(it->get<std::string>());
@@ -211,7 +211,7 @@ private:
             std::string type = c["type"].get<std::string>();
             const ComponentType* ct = TypeRegistry::FindComponentType(type);
             if (!ct) {
-                ReportError(ctx_, where + ".type", "unknown component type '" + type + "'");
+                ReportError(ctx_, where + ".type", "unknown component type '" + SafeForLog(type) + "'");
                 continue;
             }
             if (ct->isTransform) {
@@ -236,7 +236,7 @@ void FinishContext(JsonReadContext& ctx) {
 void BuildTemplate(PendingFile& file) {
     if (file.built) return;
     if (file.building) {
-        Log::Error("[Assets] {}: the template copies itself (directly or through others)", file.file);
+        Log::Error("[Assets] {}: the template copies itself (directly or through others)", SafeForLog(file.file));
         ++Db().errors;
         return;
     }
@@ -301,17 +301,17 @@ std::unique_ptr<Asset> CreateFromJson(PendingFile& file, std::string_view text) 
         file.document = json::parse(text);
     } catch (const json::parse_error& e) {
         ++db.errors;
-        Log::Error("[Assets] {}: malformed JSON: {}", file.file, e.what());
+        Log::Error("[Assets] {}: malformed JSON: {}", SafeForLog(file.file), SafeForLog(e.what()));
         return nullptr;
     }
     if (!file.document.is_object() || !file.document.contains("type") || !file.document["type"].is_string()) {
         ++db.errors;
-        Log::Error("[Assets] {}: field 'type': an asset file needs a \"type\"", file.file);
+        Log::Error("[Assets] {}: field 'type': an asset file needs a \"type\"", SafeForLog(file.file));
         return nullptr;
     }
     if (!file.document.contains("name") || !file.document["name"].is_string()) {
         ++db.errors;
-        Log::Error("[Assets] {}: field 'name': an asset file needs a \"name\"", file.file);
+        Log::Error("[Assets] {}: field 'name': an asset file needs a \"name\"", SafeForLog(file.file));
         return nullptr;
     }
     std::string type = file.document["type"].get<std::string>();
@@ -327,7 +327,7 @@ std::unique_ptr<Asset> CreateFromJson(PendingFile& file, std::string_view text) 
         file.kind = PendingFile::Kind::Data;
     } else {
         ++db.errors;
-        Log::Error("[Assets] {}: field 'type': unknown asset type '{}'", file.file, type);
+        Log::Error("[Assets] {}: field 'type': unknown asset type '{}'", SafeForLog(file.file), SafeForLog(type));
         return nullptr;
     }
     asset->SetName(file.document["name"].get<std::string>());
@@ -376,7 +376,7 @@ int AssetDatabase::LoadDirectory(const fs::path& root) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         ++db.errors;
-        Log::Error("[Assets] {}: the asset folder does not exist", root.string());
+        Log::Error("[Assets] {}: the asset folder does not exist", SafeForLog(root.string()));
         return 1;
     }
     std::vector<fs::path> paths;
@@ -406,7 +406,7 @@ int AssetDatabase::LoadDirectory(const fs::path& root) {
             created[i] = loader->second(p, error);
             if (!created[i]) {
                 ++db.errors;
-                Log::Error("[Assets] {}: {}", relative, error.empty() ? "could not be read" : error);
+                Log::Error("[Assets] {}: {}", SafeForLog(relative), error.empty() ? "could not be read" : error);
             } else {
                 if (created[i]->Name().empty()) created[i]->SetName(p.stem().string());
                 created[i]->SetSourcePath(relative);

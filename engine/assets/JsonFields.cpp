@@ -26,7 +26,8 @@ void JsonFieldReader::Finish() {
 
 void JsonFieldReader::Error(const std::string& path, const std::string& message) {
     ++context_.errors;
-    Log::Error("[Assets] {}: field '{}': {}", context_.file, path.empty() ? "(root)" : path, message);
+    Log::Error("[Assets] {}: field '{}': {}", SafeForLog(context_.file), path.empty() ? "(root)" : SafeForLog(path),
+               message);
 }
 
 void JsonFieldReader::CheckUnknown(const Scope& scope) {
@@ -205,14 +206,16 @@ void JsonFieldReader::ObjectRef(std::string_view name, RefBase& ref, const RefTa
             go = context->findLocal ? context->findLocal(std::string_view(key).substr(1)) : nullptr;
             if (!go) {
                 ++context->errors;
-                Log::Error("[Assets] {}: field '{}': no object with id '{}' in this file", context->file, path, key.substr(1));
+                Log::Error("[Assets] {}: field '{}': no object with id '{}' in this file", SafeForLog(context->file),
+                           SafeForLog(path), SafeForLog(key.substr(1)));
                 return;
             }
         } else {
             go = AssetDatabase::FindTemplate(key);
             if (!go) {
                 ++context->errors;
-                Log::Error("[Assets] {}: field '{}': no template named '{}'", context->file, path, key);
+                Log::Error("[Assets] {}: field '{}': no template named '{}'", SafeForLog(context->file),
+                           SafeForLog(path), SafeForLog(key));
                 return;
             }
         }
@@ -223,7 +226,8 @@ void JsonFieldReader::ObjectRef(std::string_view name, RefBase& ref, const RefTa
         Component* c = wanted->findOn(*go);
         if (!c) {
             ++context->errors;
-            Log::Error("[Assets] {}: field '{}': '{}' has no component of the field's type", context->file, path, key);
+            Log::Error("[Assets] {}: field '{}': '{}' has no component of the field's type",
+                       SafeForLog(context->file), SafeForLog(path), SafeForLog(key));
             return;
         }
         field->handle = c->Handle();
@@ -249,7 +253,7 @@ void JsonFieldReader::AssetRef(std::string_view name, Asset*& asset, const Asset
             return;
         }
     }
-    Error(path, "no asset named '" + key + "' of the field's type");
+    Error(path, "no asset named '" + SafeForLog(key) + "' of the field's type");
 }
 
 bool JsonFieldReader::BeginRecord(std::string_view name) {

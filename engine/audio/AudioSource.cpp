@@ -34,7 +34,7 @@ void AudioSource::OnDisable() { AudioSystem::Stop(*this); }
 
 void AudioSource::Play() {
     if (!clip) {
-        Log::Warning("[AudioSource] '{}': Play without a clip; nothing plays", Name());
+        Log::Warning("[AudioSource] '{}': Play without a clip; nothing plays", SafeForLog(Name()));
         return;
     }
     AudioSystem::Play(*this, *clip, false, 1.0f);
@@ -42,7 +42,7 @@ void AudioSource::Play() {
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
     if (!oneShot) {
-        Log::Warning("[AudioSource] '{}': PlayOneShot without a clip; nothing plays", Name());
+        Log::Warning("[AudioSource] '{}': PlayOneShot without a clip; nothing plays", SafeForLog(Name()));
         return;
     }
     AudioSystem::Play(*this, *oneShot, true, volumeScale);

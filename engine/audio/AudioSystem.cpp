@@ -88,7 +88,7 @@ ALuint BufferFor(const AudioClip& clip) {
                  clip.Frequency());
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
-        Log::Warning("[Audio] clip '{}' could not be handed to the device", clip.Name());
+        Log::Warning("[Audio] clip '{}' could not be handed to the device", SafeForLog(clip.Name()));
         return 0;
     }
     s.buffers[&clip] = buffer;

@@ -46,7 +46,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     Engine* engine = Engine::Current();
     if (!engine || !routine) return {};
     if (!gameObject_ || !gameObject_->ActiveInHierarchy() || !gameObject_->IsInLoadedScene()) {
-        Log::Warning("Routine couldn't be started because the game object '{}' is inactive", Name());
+        Log::Warning("Routine couldn't be started because the game object '{}' is inactive", SafeForLog(Name()));
         return {};
     }
     return engine->Routines().Start(*this, std::move(routine));

@@ -36,7 +36,7 @@ bool GameObject::IsInLoadedScene() const { return scene_ && scene_->IsLoaded(); 
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
-        Log::Error("A game object can only be in one layer: layer {} of '{}' is out of 0..31", layer, Name());
+        Log::Error("A game object can only be in one layer: layer {} of '{}' is out of 0..31", layer, SafeForLog(Name()));
         return;
     }
     layer_ = layer;
@@ -111,7 +111,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, const Com
 
 Component* GameObject::AddComponent(const ComponentType& type) {
     if (type.isTransform) {
-        Log::Error("Can't add a second transform to '{}'", Name());
+        Log::Error("Can't add a second transform to '{}'", SafeForLog(Name()));
         return nullptr;
     }
     auto component = type.create();
@@ -123,7 +123,7 @@ Component* GameObject::AddComponent(const ComponentType& type) {
 
 Transform* GameObject::ReplaceTransform(const ComponentType& type) {
     if (!type.isTransform || components_.size() != 1 || transform_->ChildCount() > 0 || transform_->Parent()) {
-        Log::Error("Can't change the transform type of '{}' now", Name());
+        Log::Error("Can't change the transform type of '{}' now", SafeForLog(Name()));
         return transform_;
     }
     auto replacement = type.create();
@@ -232,7 +232,7 @@ void DestroyImmediate(Component* component) {
     GameObject* go = component->gameObject();
     if (!go) return;
     if (component == go->transform()) {
-        Log::Error("Can't destroy the Transform of '{}': destroy the game object instead", go->Name());
+        Log::Error("Can't destroy the Transform of '{}': destroy the game object instead", SafeForLog(go->Name()));
         return;
     }
     Engine* engine = Engine::Current();
@@ -292,7 +292,7 @@ void DontDestroyOnLoad(GameObject* object) {
     Engine* engine = Engine::Current();
     if (!object || !engine) return;
     if (object->transform()->Parent()) {
-        Log::Warning("DontDestroyOnLoad only works for root game objects ('{}')", object->Name());
+        Log::Warning("DontDestroyOnLoad only works for root game objects ('{}')", SafeForLog(object->Name()));
         return;
     }
     Scene& persistent = engine->PersistentScene();

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -62,6 +63,42 @@ LogCapture::LogCapture(bool quiet) : quiet_(quiet) {
 LogCapture::~LogCapture() {
     Log::RemoveSink(token_);
     if (quiet_) Log::SetStderrEnabled(true);
+}
+
+namespace {
+void AppendEscaped(std::string& out, unsigned char c) {
+    switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += fmt::format("\\x{:02x}", c); break;
+    }
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+}  // namespace
+
+std::string SafeForLog(std::string_view value, size_t maxBytes) {
+    std::string out;
+    out.reserve(std::min(value.size(), maxBytes) + 16);
+    size_t i = 0;
+    for (; i < value.size(); ++i) {
+        auto c = static_cast<unsigned char>(value[i]);
+        size_t width = IsControl(c) ? (c == '\n' || c == '\r' || c == '\t' ? 2 : 4) : 1;
+        if (out.size() + width > maxBytes) break;
+        if (IsControl(c)) AppendEscaped(out, c);
+        else out += static_cast<char>(c);
+    }
+    if (i == value.size()) return out;
+    // Never cut inside a UTF-8 character: drop the bytes of a partly copied one (they were copied as is).
+    while (i > 0 && IsContinuationByte(value[i])) {
+        out.pop_back();
+        --i;
+    }
+    out += fmt::format("... ({} bytes)", value.size());
+    return out;
 }
 
 int LogCapture::Count(LogLevel level) const {

@@ -36,6 +36,14 @@ public:
     static void SetStderrEnabled(bool enabled);
 };
 
+// A value from outside the game (a file's text, a URL, a command-line argument, a stored key) made safe to
+// quote in a log line: control characters are shown escaped ("\n", "\x1b"), so a value cannot start a
+// line of its own, and a value longer than `maxBytes` is cut with "..." and its full length.
+//
+//   Log::Error("[Assets] unknown type '{}'", SafeForLog(type));
+inline constexpr size_t kLogValueMaxBytes = 200;
+std::string SafeForLog(std::string_view value, size_t maxBytes = kLogValueMaxBytes);
+
 // Captures log lines for the lifetime of the object (tests).
 class LogCapture {
 public:

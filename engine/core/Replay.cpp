@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "engine/core/Input.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -39,7 +41,7 @@ bool ReplayModule::ParseText(const std::string& text, std::vector<ReplayEvent>& 
         else if (kind == "move") e.kind = ReplayEvent::Kind::Move;
         else if (kind == "release") e.kind = ReplayEvent::Kind::Release;
         else {
-            error = "line " + std::to_string(lineNumber) + ": unknown event '" + kind + "'";
+            error = "line " + std::to_string(lineNumber) + ": unknown event '" + SafeForLog(kind) + "'";
             return false;
         }
         events.push_back(e);
@@ -48,14 +50,37 @@ bool ReplayModule::ParseText(const std::string& text, std::vector<ReplayEvent>& 
 }
 
 bool ReplayModule::Parse(const std::filesystem::path& file, std::vector<ReplayEvent>& events, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
+    // A device or a folder would be read for ever or as nothing: only a plain file of sane size is a replay.
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
         error = "cannot be read";
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return ParseText(buffer.str(), events, error);
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "is not a regular file";
+        return false;
+    }
+    auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size > kMaxFileBytes) {
+        error = fmt::format("is {} bytes, more than the {} a replay may have", size, kMaxFileBytes);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) {
+        error = "cannot be read";
+        return false;
+    }
+    // The file may grow while it is read: never take more than the limit.
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= kMaxFileBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+        error = fmt::format("is more than the {} bytes a replay may have", kMaxFileBytes);
+        return false;
+    }
+    return ParseText(text, events, error);
 }
 
 void ReplayModule::OnFrameBegin() {

@@ -6,6 +6,7 @@
 //   0.50 press 270 300
 //   0.60 move  270 420
 //   0.70 release 270 480
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ struct ReplayEvent {
 class ReplayModule final : public Module {
 public:
     explicit ReplayModule(std::vector<ReplayEvent> events);
-    // Parses a replay file; errors name the file and line and leave `events` with what was read.
+    // The largest replay file read: hours of recorded play.
+    static constexpr uintmax_t kMaxFileBytes = 16u << 20;
+
+    // Parses a replay file; errors name the line and leave `events` with what was read. A path that is not a
+    // regular file, or a file above kMaxFileBytes, is refused unread.
     static bool Parse(const std::filesystem::path& file, std::vector<ReplayEvent>& events, std::string& error);
     static bool ParseText(const std::string& text, std::vector<ReplayEvent>& events, std::string& error);
 

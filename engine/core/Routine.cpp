@@ -13,7 +13,7 @@ void Routine::promise_type::unhandled_exception() {
     try {
         throw;
     } catch (const std::exception& e) {
-        Log::Error("A routine ended with an exception: {}", e.what());
+        Log::Error("A routine ended with an exception: {}", SafeForLog(e.what()));
     } catch (...) {
         Log::Error("A routine ended with an unknown exception");
     }

@@ -150,7 +150,8 @@ void Transform::Translate(const Vector3& translation, Space relativeTo) {
 void Transform::SetParent(Transform* parent, bool keepWorld) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(*this)) {
-        Log::Error("Can't make '{}' a child of its own descendant '{}'", Name(), parent->Name());
+        Log::Error("Can't make '{}' a child of its own descendant '{}'", SafeForLog(Name()),
+                   SafeForLog(parent->Name()));
         return;
     }
     Vector3 worldPosition = Position();

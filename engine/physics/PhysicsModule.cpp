@@ -176,7 +176,8 @@ struct PhysicsModule::World {
             if (!rec.warnedPose) {
                 Log::Warning("{} on '{}': its position is not a number; the collider is left out of physics "
                              "until it is valid again",
-                             c.Kind() == Collider::ShapeKind::Sphere ? "SphereCollider" : "BoxCollider", c.Name());
+                             c.Kind() == Collider::ShapeKind::Sphere ? "SphereCollider" : "BoxCollider",
+                             SafeForLog(c.Name()));
                 rec.warnedPose = true;
             }
             return std::nullopt;
@@ -188,7 +189,7 @@ struct PhysicsModule::World {
                 if (!rec.warnedShape) {
                     Log::Warning("SphereCollider on '{}': radius {} must be a positive number; the collider is "
                                  "left out of physics",
-                                 c.Name(), radius);
+                                 SafeForLog(c.Name()), radius);
                     rec.warnedShape = true;
                 }
                 return std::nullopt;
@@ -203,7 +204,7 @@ struct PhysicsModule::World {
             if (!rec.warnedShape) {
                 Log::Warning("BoxCollider on '{}': size ({}, {}, {}) must be positive on every axis; the collider "
                              "is left out of physics",
-                             c.Name(), size.x, size.y, size.z);
+                             SafeForLog(c.Name()), size.x, size.y, size.z);
                 rec.warnedShape = true;
             }
             return std::nullopt;
@@ -267,7 +268,7 @@ struct PhysicsModule::World {
             } else {
                 Log::Warning("Rigidbody on '{}': its transform was given a position that is not a number; the body "
                              "goes back to its last pose",
-                             body->Name());
+                             SafeForLog(body->Name()));
                 t.SetPositionAndRotation(s.position, s.rotation);
             }
             s.writtenVersion = t.Version();
@@ -328,7 +329,8 @@ struct PhysicsModule::World {
         }
         s.hasMovePosition = s.hasMoveRotation = false;
         if (!IsFinite(position) || !IsFinite(rotation)) {
-            Log::Warning("Rigidbody on '{}': its motion is not a number; the body stays where it is", body.Name());
+            Log::Warning("Rigidbody on '{}': its motion is not a number; the body stays where it is",
+                         SafeForLog(body.Name()));
             return;
         }
         s.position = position;

@@ -24,7 +24,7 @@ Rigidbody::~Rigidbody() {
 
 void Rigidbody::SetVelocity(const Vector3& velocity) {
     if (!IsFinite(velocity)) {
-        Log::Warning("Rigidbody on '{}': velocity is not a number; it is set to zero", Name());
+        Log::Warning("Rigidbody on '{}': velocity is not a number; it is set to zero", SafeForLog(Name()));
         state_->velocity = Vector3(0.0f);
         return;
     }
@@ -33,7 +33,7 @@ void Rigidbody::SetVelocity(const Vector3& velocity) {
 
 void Rigidbody::SetAngularVelocity(const Vector3& angularVelocity) {
     if (!IsFinite(angularVelocity)) {
-        Log::Warning("Rigidbody on '{}': angular velocity is not a number; it is set to zero", Name());
+        Log::Warning("Rigidbody on '{}': angular velocity is not a number; it is set to zero", SafeForLog(Name()));
         state_->angularVelocity = Vector3(0.0f);
         return;
     }
@@ -52,7 +52,7 @@ Quaternion Rigidbody::Rotation() const {
 
 void Rigidbody::SetPosition(const Vector3& position) {
     if (!IsFinite(position)) {
-        Log::Warning("Rigidbody on '{}': position is not a number; the body stays where it is", Name());
+        Log::Warning("Rigidbody on '{}': position is not a number; the body stays where it is", SafeForLog(Name()));
         return;
     }
     State& s = *state_;
@@ -66,7 +66,7 @@ void Rigidbody::SetPosition(const Vector3& position) {
 
 void Rigidbody::SetRotation(const Quaternion& rotation) {
     if (!IsFinite(rotation)) {
-        Log::Warning("Rigidbody on '{}': rotation is not a number; the body keeps its rotation", Name());
+        Log::Warning("Rigidbody on '{}': rotation is not a number; the body keeps its rotation", SafeForLog(Name()));
         return;
     }
     State& s = *state_;
@@ -80,7 +80,7 @@ void Rigidbody::SetRotation(const Quaternion& rotation) {
 
 void Rigidbody::MovePosition(const Vector3& position) {
     if (!IsFinite(position)) {
-        Log::Warning("Rigidbody on '{}': MovePosition target is not a number; ignored", Name());
+        Log::Warning("Rigidbody on '{}': MovePosition target is not a number; ignored", SafeForLog(Name()));
         return;
     }
     state_->movePosition = position;
@@ -89,7 +89,7 @@ void Rigidbody::MovePosition(const Vector3& position) {
 
 void Rigidbody::MoveRotation(const Quaternion& rotation) {
     if (!IsFinite(rotation) || glm::length(rotation) < 1e-6f) {
-        Log::Warning("Rigidbody on '{}': MoveRotation target is not a rotation; ignored", Name());
+        Log::Warning("Rigidbody on '{}': MoveRotation target is not a rotation; ignored", SafeForLog(Name()));
         return;
     }
     state_->moveRotation = glm::normalize(rotation);

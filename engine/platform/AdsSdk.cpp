@@ -65,7 +65,7 @@ BannerView* BannerView::Find(uint64_t id) {
 
 void BannerView::LoadAd(const AdRequest& request) {
     if (destroyed_) {
-        Log::Warning("[MobileAds] LoadAd on a destroyed banner ({}) is ignored", adUnitId_);
+        Log::Warning("[MobileAds] LoadAd on a destroyed banner ({}) is ignored", SafeForLog(adUnitId_));
         return;
     }
     MobileAds::Backend().LoadBanner(*this, request);

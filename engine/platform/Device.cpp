@@ -148,7 +148,7 @@ const fs::path& Device::DataFolder() {
         if (s.dataFolder.empty()) s.dataFolder = DefaultDataFolder();
         std::error_code ec;
         fs::create_directories(s.dataFolder, ec);
-        if (ec) Log::Error("[Device] cannot create the data folder '{}': {}", s.dataFolder.string(), ec.message());
+        if (ec) Log::Error("[Device] cannot create the data folder '{}': {}", SafeForLog(s.dataFolder.string()), ec.message());
         s.dataFolderReady = true;
     }
     return s.dataFolder;

@@ -104,7 +104,7 @@ std::string Http::ForLog(std::string_view url) {
     if (authorityStart == std::string_view::npos) {
         // No authority to keep apart ("mailto:", "javascript:"): the scheme says enough.
         size_t colon = shown.find(':');
-        return colon == std::string_view::npos ? std::string("(not a URL)") : std::string(shown.substr(0, colon)) + ":...";
+        return colon == std::string_view::npos ? std::string("(not a URL)") : SafeForLog(shown.substr(0, colon)) + ":...";
     }
     authorityStart += 3;
     size_t authorityEnd = shown.find('/', authorityStart);
@@ -115,6 +115,7 @@ std::string Http::ForLog(std::string_view url) {
     } else {
         out = std::string(shown);
     }
+    out = SafeForLog(out);
     if (shown.size() < url.size()) out += "?...";
     return out;
 }

@@ -132,7 +132,8 @@ public:
     static void Poll();
     // True for well-formed http:// and https:// URLs with a host.
     static bool IsAllowedUrl(std::string_view url);
-    // The URL as logs may show it: no user name or password, query or fragment (they may carry secrets).
+    // The URL as logs may show it: no user name or password, query or fragment (they may carry secrets), no
+    // control characters, cut when long.
     static std::string ForLog(std::string_view url);
 };
 

@@ -8,7 +8,9 @@
 //   Preferences::Save();                                           // now it survives a crash
 //
 // Every change between two saves may be lost by a crash or a kill, never the store itself. Reading a key
-// with the other type (GetInt of a text value) logs a warning and answers the default.
+// with the other type (GetInt of a text value) logs a warning and answers the default; a stored integer
+// beyond the int range reads as the nearest int, with a warning.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,12 +39,20 @@ public:
 
 // The desktop store: one SQLite database file (write-ahead log). Changes between saves stay in one open
 // transaction; Save commits it. A committed save survives the app being killed; a power cut may lose the
-// last saves, never the file. A file that is not a readable preference database is moved aside
-// ("<file>.corrupt-<n>") with an error naming it, and the store starts empty.
+// last saves, never the file.
+//
+// Only a file that SQLite reports as not a database or as malformed is moved aside ("<file>.corrupt-<n>",
+// never deleted) with an error naming it, and the store starts empty. A file that is only unusable for now
+// (locked by another program, a disk error, a full disk) is waited for up to `busyTimeout`, then left as
+// it is: the store lives in memory for this run, with one error. Once the file at the path is no longer
+// the one this store opened (another copy of the game moved it aside), nothing more is written to it.
 class SqlitePreferences final : public PreferencesBackend {
 public:
-    // Never null: when the file cannot be opened or created at all, the store lives in memory (logged).
-    static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file);
+    static constexpr std::chrono::milliseconds kBusyTimeout{3000};
+
+    // Never null: when the file cannot be used, the store lives in memory (logged).
+    static std::unique_ptr<SqlitePreferences> Open(const std::filesystem::path& file,
+                                                   std::chrono::milliseconds busyTimeout = kBusyTimeout);
     ~SqlitePreferences() override;  // closes without saving, as a kill would
 
     std::string Describe() const override;

@@ -66,8 +66,9 @@ Shader* Material::shader() const {
         shaderResolved_ = true;
         shader_ = shaderName_.empty() ? nullptr : Shader::Find(shaderName_);
         if (!shader_) {
-            Log::Error("[Render] Material '{}'{}: unknown shader '{}'; drawing it with the fallback", Name(),
-                       SourcePath().empty() ? std::string() : " (" + SourcePath() + ")", shaderName_);
+            Log::Error("[Render] Material '{}'{}: unknown shader '{}'; drawing it with the fallback", SafeForLog(Name()),
+                       SourcePath().empty() ? std::string() : " (" + SafeForLog(SourcePath()) + ")",
+                       SafeForLog(shaderName_));
         }
     }
     return shader_ ? shader_ : Shader::Fallback();

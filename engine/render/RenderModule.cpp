@@ -464,8 +464,8 @@ void RenderModule::OnFrameEnd() {
         std::string error;
         std::vector<uint8_t> pixels = ReadFramebuffer();
         lastScreenshotWritten_ = WritePng(screenshotPath_, FramebufferWidth(), FramebufferHeight(), pixels, error);
-        if (lastScreenshotWritten_) Log::Info("[Render] Screenshot saved to {}", screenshotPath_);
-        else Log::Error("[Render] Screenshot {}: {}", screenshotPath_, error);
+        if (lastScreenshotWritten_) Log::Info("[Render] Screenshot saved to {}", SafeForLog(screenshotPath_));
+        else Log::Error("[Render] Screenshot {}: {}", SafeForLog(screenshotPath_), error);
         screenshotPath_.clear();
     }
     if (presentEnabled_ && window_) window_->SwapBuffers();

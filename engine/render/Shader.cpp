@@ -49,7 +49,7 @@ void CheckChoice(const Shader& shader, std::string_view field, std::string& valu
                  const std::vector<std::string_view>& choices, const char* fallback) {
     if (std::find(choices.begin(), choices.end(), value) != choices.end()) return;
     Log::Error("[Render] {}: field '{}': unknown value '{}' (expected one of: {}); using '{}'",
-               shader.SourcePath().empty() ? shader.Name() : shader.SourcePath(), field, value,
+               SafeForLog(shader.SourcePath().empty() ? shader.Name() : shader.SourcePath()), field, SafeForLog(value),
                fmt::join(choices, ", "), fallback);
     value = fallback;
 }
@@ -185,7 +185,7 @@ void Shader::OnLoaded() {
         CheckChoice(*this, field, properties[i].texture, {"white", "black", "grey"}, "white");
     }
     if (!source) {
-        Log::Error("[Render] {}: field 'source': a shader needs the name of its .glsl file", SourcePath());
+        Log::Error("[Render] {}: field 'source': a shader needs the name of its .glsl file", SafeForLog(SourcePath()));
         failed_ = true;
     }
 }
@@ -287,8 +287,8 @@ Shader::Program* Shader::GetProgram() {
         id = gl::CompileProgram(vertexSource, fragmentSource, Name(), error);
     if (id == 0) {
         failed_ = true;
-        Log::Error("[Render] Shader '{}' ({}): {}; drawing with the fallback", Name(),
-                   source->SourcePath().empty() ? source->Name() : source->SourcePath(), error);
+        Log::Error("[Render] Shader '{}' ({}): {}; drawing with the fallback", SafeForLog(Name()),
+                   SafeForLog(source->SourcePath().empty() ? source->Name() : source->SourcePath()), error);
         return nullptr;
     }
     program_ = std::make_unique<Program>();

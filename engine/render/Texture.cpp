@@ -241,7 +241,7 @@ void RenderTexture::Fields(FieldVisitor& v) {
 void RenderTexture::OnLoaded() {
     if (width_ <= 0 || height_ <= 0) {
         Log::Error("[Render] {}: fields 'width' and 'height': a render texture needs a positive size, not {}x{}",
-                   SourcePath(), width_, height_);
+                   SafeForLog(SourcePath()), width_, height_);
         width_ = std::max(1, width_);
         height_ = std::max(1, height_);
     }
@@ -288,7 +288,8 @@ void RenderTexture::SetupFramebuffer() {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        Log::Error("[Render] Render texture '{}' ({}x{}) is not complete on this device", Name(), width_, height_);
+        Log::Error("[Render] Render texture '{}' ({}x{}) is not complete on this device", SafeForLog(Name()), width_,
+                   height_);
     createdWidth_ = width_;
     createdHeight_ = height_;
     uploadedVersion_ = version_;

@@ -36,7 +36,7 @@ void Canvas::Fields(FieldVisitor& v) {
 void Canvas::OnEnable() {
     auto& all = ActiveCanvases();
     if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
-    if (!rectTransform()) Log::Error("Canvas '{}' needs a RectTransform; it draws nothing", Name());
+    if (!rectTransform()) Log::Error("Canvas '{}' needs a RectTransform; it draws nothing", SafeForLog(Name()));
 }
 
 void Canvas::OnDisable() { std::erase(ActiveCanvases(), this); }

@@ -85,7 +85,7 @@ bool Font::LoadFromMemory(std::vector<uint8_t> data, const std::string& nameForM
     const unsigned char* bytes = impl_->data.data();
     int offset = impl_->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes, 0);
     if (offset < 0 || !stbtt_InitFont(&impl_->info, bytes, offset)) {
-        Log::Error("{}: not a readable TrueType font", nameForMessages);
+        Log::Error("{}: not a readable TrueType font", SafeForLog(nameForMessages));
         impl_->data.clear();
         return false;
     }
@@ -100,7 +100,7 @@ bool Font::LoadFromMemory(std::vector<uint8_t> data, const std::string& nameForM
 std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        Log::Error("{}: font file not found", file.string());
+        Log::Error("{}: font file not found", SafeForLog(file.string()));
         return nullptr;
     }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -29,7 +29,8 @@ bool Sprite::Textured() const {
     if (texture->width() > 0 && texture->height() > 0) return true;
     if (!reported_) {
         Log::Error("{}: sprite '{}': texture '{}' has no pixels; drawn as a plain rectangle",
-                   SourcePath().empty() ? std::string("(made in code)") : SourcePath(), Name(), texture->Name());
+                   SourcePath().empty() ? std::string("(made in code)") : SafeForLog(SourcePath()), SafeForLog(Name()),
+                   SafeForLog(texture->Name()));
         reported_ = true;
     }
     return false;

@@ -49,6 +49,10 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithAReason) {
         {"--wat", "unknown option '--wat'"},
         {"--replay '" + badReplay.string() + "'", "line 2"},
         {"--replay '" + (dataDir_ / "missing.replay").string() + "'", "cannot be read"},
+        {"--replay /dev/zero", "replay /dev/zero: is not a regular file"},
+        {"--replay '" + dataDir_.string() + "'", "is not a regular file"},
+        // A value quoted back never starts a line of its own.
+        {"\"--wat$(printf '\\nerror: forged')\"", "unknown option '--wat\\nerror: forged'"},
     };
     for (const Case& c : cases) {
         RunResult r = RunGame(c.arguments);

@@ -1,9 +1,10 @@
 // The game's services across runs of the real executable on one data folder: what one run saves is what
 // the next run reads, saved progress outlives the runs, the internet check runs once, and a damaged store
-// costs the player nothing but the store.
+// costs the player nothing but the store, a locked one nothing at all.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,27 @@ TEST_F(ServicesRunTest, ADamagedStoreIsMovedAsideAndTheGameStartsWithDefaults) {
     auto store = engine::SqlitePreferences::Open(StoreFile());
     store->Set(kCoinsKey, 5);
     EXPECT_TRUE(store->Save());
+}
+
+TEST_F(ServicesRunTest, AStoreLockedByAnotherProgramKeepsThePlayersProgress) {
+    {
+        auto store = engine::SqlitePreferences::Open(StoreFile());
+        store->Set(kCoinsKey, 1340);
+        ASSERT_TRUE(store->Save());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(StoreFile().string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    RunResult run = Run(30);
+    sqlite3_close(other);
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("kept in memory for this run"), std::string::npos) << run.output;
+    fs::path aside = StoreFile();
+    aside += ".corrupt-1";
+    EXPECT_FALSE(fs::exists(aside)) << run.output;
+    EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340)) << run.output;
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/Input.h"
 #include "engine/core/Replay.h"
+#include "engine/platform/TempFolder.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -39,6 +43,42 @@ TEST(ReplayParseTest, BadLinesNameTheLine) {
     EXPECT_NE(error.find("line 2"), std::string::npos);
     EXPECT_FALSE(ReplayModule::ParseText("0.1 press 1\n", events, error));
     EXPECT_NE(error.find("line 1"), std::string::npos);
+}
+
+TEST(ReplayParseTest, OnlyPlainFilesOfSaneSizeAreRead) {
+    testing_support::TempFolder folder;
+    std::filesystem::path huge = folder.Path() / "huge.replay";
+    std::ofstream(huge) << "0.1 press 1 2\n";
+    std::filesystem::resize_file(huge, ReplayModule::kMaxFileBytes + 1);
+    std::filesystem::path fine = folder.Path() / "fine.replay";
+    std::ofstream(fine) << "0.1 press 1 2\n0.2 release 1 2\n";
+    struct Case {
+        std::filesystem::path file;
+        const char* expected;  // empty: parses
+    };
+    const Case cases[] = {
+        {"/dev/zero", "is not a regular file"},
+        {folder.Path(), "is not a regular file"},
+        {folder.Path() / "missing.replay", "cannot be read"},
+        {huge, "more than the 16777216"},
+        {fine, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ReplayEvent> events;
+        std::string error;
+        bool parsed = ReplayModule::Parse(c.file, events, error);
+        EXPECT_EQ(parsed, *c.expected == '\0') << c.file;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << ": " << error;
+        if (parsed) EXPECT_EQ(events.size(), 2u);
+    }
+}
+
+TEST(ReplayParseTest, AnUnknownEventIsQuotedSafely) {
+    std::vector<ReplayEvent> events;
+    std::string error;
+    EXPECT_FALSE(ReplayModule::ParseText("0.1 tap\x1b[31m" + std::string(1000, 'x') + " 1 2\n", events, error));
+    EXPECT_EQ(error.find('\x1b'), std::string::npos);
+    EXPECT_LT(error.size(), 300u);
 }
 
 TEST(InputTest, PressAndReleaseInOneFrameBothShowAndASecondPressWaits) {

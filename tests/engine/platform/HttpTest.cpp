@@ -242,8 +242,12 @@ TEST(HttpUrls, LogsNeverShowCredentialsOrQueries) {
         {"ftp://me:pw@host/file", "ftp://***@host/file"},
         {"mailto:someone@example.com?subject=hi", "mailto:..."},
         {"example.com", "(not a URL)"},
+        {"http://x/\r\nerror: forged line", "http://x/\\r\\nerror: forged line"},
+        {"java\nscript:alert(1)", "java\\nscript:..."},
     };
     for (const Case& c : cases) EXPECT_EQ(Http::ForLog(c.url), c.shown) << c.url;
+    EXPECT_EQ(Http::ForLog("https://example.com/" + std::string(5000, 'a')),
+              "https://example.com/" + std::string(180, 'a') + "... (5020 bytes)");
 }
 
 TEST(ScriptedHttp, AnswersAfterTheScriptedNumberOfPolls) {

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "TempFolder.h"
 #include "engine/core/Log.h"
@@ -142,11 +146,43 @@ INSTANTIATE_TEST_SUITE_P(Backends, PreferencesSuite, ::testing::ValuesIn(kStores
 
 // ---- SQLite only: the file on disk ----
 
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::filesystem::path WithSuffix(std::filesystem::path file, const char* suffix) {
+    file += suffix;
+    return file;
+}
+
+// Another program's connection to a store file, holding it the way a database tool or a second game
+// would.
+class ForeignConnection {
+public:
+    explicit ForeignConnection(const std::filesystem::path& file) {
+        EXPECT_EQ(sqlite3_open(file.string().c_str(), &db_), SQLITE_OK);
+    }
+    ~ForeignConnection() { sqlite3_close(db_); }
+    ForeignConnection(const ForeignConnection&) = delete;
+    ForeignConnection& operator=(const ForeignConnection&) = delete;
+    void Exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
 class SqlitePreferencesFile : public ::testing::Test {
 protected:
     std::filesystem::path File() const { return folder_.Path() / "prefs.db"; }
     void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
         std::ofstream(file, std::ios::binary) << bytes;
+    }
+    // A store file holding Coins = 1250, closed.
+    void WriteValidStore() {
+        auto store = SqlitePreferences::Open(File());
+        store->Set("Coins", 1250);
+        ASSERT_TRUE(store->Save());
     }
     TempFolder folder_;
     LogCapture log_;
@@ -243,6 +279,156 @@ TEST_F(SqlitePreferencesFile, AnUnwritableFolderFallsBackToMemory) {
     store->Set("Level", 4);
     EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
     EXPECT_TRUE(store->Save());
+}
+
+TEST_F(SqlitePreferencesFile, AStoreLockedByAnotherProgramIsLeftAloneAndTheRunUsesMemory) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> hold;  // what the other program runs and keeps
+    };
+    const Case cases[] = {
+        {"exclusive transaction on a rollback-journal file",
+         {"PRAGMA journal_mode=DELETE", "BEGIN EXCLUSIVE", "INSERT INTO preferences VALUES ('Other', 1)"}},
+        {"exclusive locking on the write-ahead log", {"PRAGMA locking_mode=EXCLUSIVE", "BEGIN EXCLUSIVE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_.Path());
+        std::filesystem::create_directories(folder_.Path());
+        WriteValidStore();
+        log_.Clear();
+        {
+            ForeignConnection other(File());
+            for (const char* sql : c.hold) other.Exec(sql);
+
+            auto store = SqlitePreferences::Open(File(), std::chrono::milliseconds(50));
+            EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+            EXPECT_TRUE(log_.Contains("in memory"));
+            EXPECT_TRUE(log_.Contains(File().string()));
+            EXPECT_EQ(store->Describe(), ":memory:");
+            EXPECT_FALSE(std::filesystem::exists(WithSuffix(File(), ".corrupt-1")));
+            store->Set("Coins", 5);
+            EXPECT_TRUE(store->Save());
+            EXPECT_EQ(store->Find("Coins"), PreferenceValue(5));
+        }
+        // Once the other program lets go, the next start finds the progress as it was.
+        EXPECT_EQ(SqlitePreferences::Open(File())->Find("Coins"), PreferenceValue(1250));
+    }
+}
+
+TEST_F(SqlitePreferencesFile, AStoreLockedForAMomentIsWaitedFor) {
+    WriteValidStore();
+    log_.Clear();
+    auto other = std::make_unique<ForeignConnection>(File());
+    other->Exec("PRAGMA locking_mode=EXCLUSIVE");
+    other->Exec("BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.reset();
+    });
+    auto store = SqlitePreferences::Open(File(), std::chrono::seconds(20));
+    release.join();
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+    EXPECT_EQ(store->Describe(), File().string());
+    EXPECT_EQ(store->Find("Coins"), PreferenceValue(1250));
+}
+
+TEST_F(SqlitePreferencesFile, AFileThatCannotBeMovedAsideIsKeptAndTheRunUsesMemory) {
+    // The longest name the folder takes: "<name>.corrupt-1" is one the system refuses.
+    std::filesystem::path file = folder_.Path() / (std::string(245, 'p') + ".db");
+    const std::string garbage = "this is not a database at all";
+    WriteFile(file, garbage);
+
+    auto store = SqlitePreferences::Open(file);
+    EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log_.Contains("could not be moved aside"));
+    EXPECT_EQ(store->Describe(), ":memory:");
+    EXPECT_EQ(ReadBytes(file), garbage);
+    store->Set("Level", 3);
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(ReadBytes(file), garbage);
+}
+
+TEST_F(SqlitePreferencesFile, AFileUnusableForAnotherReasonIsNotTakenForCorrupt) {
+    // A database of another program: readable by SQLite, but not a preference store.
+    std::filesystem::path foreign = folder_.Path() / "other.db";
+    {
+        ForeignConnection other(foreign);
+        other.Exec("CREATE TABLE preferences (name TEXT, setting TEXT)");
+    }
+    const std::string foreignBytes = ReadBytes(foreign);
+    // A folder where the file should be.
+    std::filesystem::path folder = folder_.Path() / "folder.db";
+    std::filesystem::create_directories(folder / "inside");
+
+    for (const auto& file : {foreign, folder}) {
+        SCOPED_TRACE(file.string());
+        log_.Clear();
+        auto store = SqlitePreferences::Open(file, std::chrono::milliseconds(50));
+        EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+        EXPECT_EQ(store->Describe(), ":memory:");
+        EXPECT_FALSE(std::filesystem::exists(WithSuffix(file, ".corrupt-1")));
+    }
+    EXPECT_EQ(ReadBytes(foreign), foreignBytes);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "inside"));
+}
+
+TEST_F(SqlitePreferencesFile, IntegersBeyondTheIntRangeReadClampedWithAWarning) {
+    {
+        ForeignConnection other(File());
+        other.Exec("CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID");
+        other.Exec("INSERT INTO preferences VALUES ('Coins', 4294967296), ('Debt', -4294967297), "
+                   "('Max', 2147483647), ('Min', -2147483648)");
+    }
+    auto store = SqlitePreferences::Open(File());
+    EXPECT_EQ(store->Find("Coins"), PreferenceValue(2147483647));
+    EXPECT_EQ(store->Find("Debt"), PreferenceValue(-2147483647 - 1));
+    EXPECT_EQ(store->Find("Max"), PreferenceValue(2147483647));
+    EXPECT_EQ(store->Find("Min"), PreferenceValue(-2147483647 - 1));
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log_.Contains("'Coins' holds 4294967296"));
+}
+
+// Two copies of the game on one data folder: the second finds the file bad and moves it aside while the
+// first still has it open. The first must not go on saving into the moved file.
+TEST_F(SqlitePreferencesFile, AStoreWhoseFileWasMovedAsideByAnotherCopyWritesNoMore) {
+    auto first = SqlitePreferences::Open(File());
+    first->Set("Coins", 100);
+    ASSERT_TRUE(first->Save());
+    {
+        // Everything into the main file, then its header destroyed.
+        ForeignConnection other(File());
+        other.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    {
+        std::fstream f(File(), std::ios::binary | std::ios::in | std::ios::out);
+        f.write("not a database!!", 16);
+    }
+    auto second = SqlitePreferences::Open(File());
+    std::filesystem::path aside = WithSuffix(File(), ".corrupt-1");
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    log_.Clear();
+    const std::string asideBefore = ReadBytes(aside);
+    const std::string asideLogBefore = ReadBytes(WithSuffix(aside, "-wal"));
+
+    first->Set("Coins", 200);
+    EXPECT_FALSE(first->Save());
+    first->Set("Coins", 300);
+    EXPECT_FALSE(first->Save());
+    EXPECT_EQ(first->Find("Coins"), PreferenceValue(300));  // the run goes on with its values
+    EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log_.Contains("no longer the file"));
+
+    // The second copy's store is the file at the path, and it works; the first copy closing (its log
+    // still named like the second's) costs the second nothing.
+    second->Set("Level", 2);
+    EXPECT_TRUE(second->Save());
+    first.reset();
+    EXPECT_EQ(ReadBytes(aside), asideBefore);
+    EXPECT_EQ(ReadBytes(WithSuffix(aside, "-wal")), asideLogBefore);
+    auto third = SqlitePreferences::Open(File());
+    EXPECT_EQ(third->Find("Level"), PreferenceValue(2));
+    EXPECT_FALSE(third->Find("Coins").has_value());
 }
 
 }  // namespace

@@ -52,6 +52,22 @@ TEST_F(SaveControllerTest, FreshInstallReadsTheDefaults) {
     for (auto name : SaveController::SaveKeyNames) EXPECT_FALSE(Preferences::HasKey("Quenderholt_" + std::string(name)));
 }
 
+// Players' saves hold these names: a key renamed in code must keep its stored text.
+TEST(SaveKeys, EveryKeyKeepsItsStoredName) {
+    using Key = SaveController::SaveKey;
+    const std::pair<Key, std::string_view> stored[] = {
+        {Key::SoundEnabled, "SoundEnabled"},       {Key::HapticsEnabled, "HapticsEnabled"},
+        {Key::CurrentSavedLevel, "CurrentSavedLevel"}, {Key::UnlockedLevel, "UnlockedLevel"},
+        {Key::DisplayLevelNumber, "DisplayLevelNumber"}, {Key::PlayerCoins, "PlayerCoins"},
+        {Key::SelectedSkin, "SelectedSkin"},       {Key::UnlockedSkins, "UnlockedSkins"},
+    };
+    ASSERT_EQ(std::size(stored), SaveController::SaveKeyNames.size());
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        EXPECT_EQ(SaveController::KeyName(stored[i].first), stored[i].second);
+        EXPECT_EQ(SaveController::SaveKeyNames[i], stored[i].second);
+    }
+}
+
 TEST_F(SaveControllerTest, EachSetterWritesItsPrefixedKeyAndFlushes) {
     LoadSettings("");
     struct Case {
