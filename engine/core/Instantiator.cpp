@@ -88,12 +88,6 @@ void Instantiator::Activate(const std::vector<GameObject*>& roots) {
     }
 }
 
-std::vector<GameObject*> InstantiateRoots(const std::vector<const GameObject*>& roots, Scene& scene) {
-    return Instantiator::CopyTrees(roots, scene);
-}
-
-void ActivateLoaded(const std::vector<GameObject*>& roots) { Instantiator::Activate(roots); }
-
 namespace {
 Scene& TargetScene(Transform* parent) {
     if (parent && parent->gameObject()->GetScene()) return *parent->gameObject()->GetScene();
