@@ -17,6 +17,9 @@ enum ComponentCallbacks : uint32_t {
     kCallsUpdate = 1u << 0,
     kCallsFixedUpdate = 1u << 1,
     kCallsLateUpdate = 1u << 2,
+    kCallsTriggerEnter = 1u << 3,
+    kCallsTriggerStay = 1u << 4,
+    kCallsTriggerExit = 1u << 5,
 };
 
 struct ComponentType {
@@ -50,6 +53,12 @@ constexpr uint32_t CallbacksOf() {
         flags |= kCallsFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
         flags |= kCallsLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>)
+        flags |= kCallsTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>)
+        flags |= kCallsTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+        flags |= kCallsTriggerExit;
     return flags;
 }
 

@@ -75,6 +75,9 @@ struct ColliderRecord {
     Shape shape;            // world shape as of the last sync (valid while leaf is set)
     Vector3 motion{0.0f};   // this step's swept translation (continuous bodies)
     bool changed = false;   // moved, reshaped or re-filtered since contacts were last found
+    bool moved = false;     // its transform moved since the last sync (listed in movedSlots)
+    bool hasIgnoredPairs = false;  // may be in ignoredPairs: only such pairs pay the look-up
+    int nextOnTransform = -1;      // the next collider on the same transform, or -1
     bool warnedShape = false;
     bool warnedPose = false;
 };
@@ -82,6 +85,13 @@ struct ColliderRecord {
 struct Watch {
     const Transform* transform = nullptr;  // null: a free slot
     uint32_t version = 0;                  // the transform's version when last read
+};
+
+// A transform that carries colliders; the transform tells the world (through its watch id, 1 + index
+// here) when it moves.
+struct WatchedTransform {
+    Transform* transform = nullptr;  // null: a free entry
+    int firstSlot = -1;              // its colliders, linked through ColliderRecord::nextOnTransform
 };
 
 struct Contact {
@@ -98,9 +108,12 @@ enum class TriggerEvent { Enter, Stay, Exit };
 
 }  // namespace
 
-struct PhysicsModule::World {
+struct PhysicsModule::World final : TransformWatcher {
     std::vector<ColliderRecord> colliders;
     std::vector<Watch> watches;  // by slot, as colliders
+    std::vector<WatchedTransform> watchedTransforms;
+    std::vector<uint32_t> freeWatchIds;
+    std::vector<int> movedSlots;  // colliders whose transform moved since the last sync
     std::vector<int> freeSlots;
     std::vector<int> dynamicSlots;  // colliders that move with a body
     std::vector<Rigidbody*> bodies;
@@ -119,6 +132,54 @@ struct PhysicsModule::World {
     std::vector<Ref<Component>> receivers;  // callbacks never deliver from inside a delivery
     std::vector<int> candidates;
     std::vector<Contact> pairs;
+    std::vector<Contact> found;
+    std::vector<int> syncing;
+
+    void TransformMoved(uint32_t watchId) override {
+        for (int slot = watchedTransforms[watchId - 1].firstSlot; slot >= 0; slot = colliders[slot].nextOnTransform) {
+            ColliderRecord& rec = colliders[slot];
+            if (rec.moved) continue;
+            rec.moved = true;
+            movedSlots.push_back(slot);
+        }
+    }
+
+    void FollowTransform(int slot) {
+        Transform& t = *colliders[slot].transform;
+        uint32_t id = t.Watcher() == this ? t.WatchId() : 0;
+        if (id == 0) {
+            if (!freeWatchIds.empty()) {
+                id = freeWatchIds.back();
+                freeWatchIds.pop_back();
+            } else {
+                watchedTransforms.emplace_back();
+                id = static_cast<uint32_t>(watchedTransforms.size());
+            }
+            watchedTransforms[id - 1] = WatchedTransform{&t, -1};
+            t.SetWatcher(this, id);
+        }
+        colliders[slot].nextOnTransform = watchedTransforms[id - 1].firstSlot;
+        watchedTransforms[id - 1].firstSlot = slot;
+    }
+
+    void UnfollowTransform(int slot) {
+        ColliderRecord& rec = colliders[slot];
+        Transform& t = *rec.transform;
+        if (t.Watcher() != this) return;
+        WatchedTransform& entry = watchedTransforms[t.WatchId() - 1];
+        for (int* link = &entry.firstSlot; *link >= 0; link = &colliders[*link].nextOnTransform) {
+            if (*link == slot) {
+                *link = rec.nextOnTransform;
+                break;
+            }
+        }
+        rec.nextOnTransform = -1;
+        if (rec.moved) std::erase(movedSlots, slot);
+        if (entry.firstSlot >= 0) return;
+        entry = WatchedTransform{};
+        freeWatchIds.push_back(t.WatchId());
+        t.SetWatcher(nullptr, 0);
+    }
 
     ColliderRecord* RecordOf(const Collider& c) {
         int slot = *c.slot_ - 1;
@@ -275,12 +336,13 @@ struct PhysicsModule::World {
         }
     }
 
-    // Polls every collider's transform; the watch list is kept apart from the records so the loop stays in
-    // cache, and the transforms it reads are fetched ahead.
+    // Follows the colliders whose transforms moved since the last sync, in slot order.
     void SyncColliders() {
-        const int count = static_cast<int>(watches.size());
-        for (int slot = 0; slot < count; ++slot) {
-            if (slot + 8 < count && watches[slot + 8].transform) __builtin_prefetch(watches[slot + 8].transform);
+        if (movedSlots.empty()) return;
+        syncing.swap(movedSlots);
+        std::sort(syncing.begin(), syncing.end());
+        for (int slot : syncing) colliders[slot].moved = false;
+        for (int slot : syncing) {
             const Watch& watch = watches[slot];
             if (!watch.transform || watch.transform->Version() == watch.version) continue;
             ColliderRecord& rec = colliders[slot];
@@ -290,6 +352,7 @@ struct PhysicsModule::World {
             }
             UpdateCollider(slot, true);
         }
+        syncing.clear();
     }
 
     // Inserting leaf by leaf builds lopsided trees. The static tree is rebuilt whole once many of its leaves are
@@ -356,7 +419,8 @@ struct PhysicsModule::World {
         if (a.body && a.body == b.body) return false;
         if (!a.body && !b.body) return false;
         if (!a.collider->IsTrigger() && !b.collider->IsTrigger()) return false;
-        if (!ignoredPairs.empty() && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle)))) return false;
+        if (a.hasIgnoredPairs && b.hasIgnoredPairs && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle))))
+            return false;
         return true;
     }
 
@@ -374,8 +438,10 @@ struct PhysicsModule::World {
 
     // Contacts between colliders that did not change since the last step stand as they were; every changed
     // collider looks for its contacts again: one on a body in both trees, a static one among the bodies only.
+    // A pair of two changed colliders may be found from both sides; any other pair only once.
     void FindContacts(std::vector<Contact>& out) {
         pairs.clear();
+        found.clear();
         for (int slot : changedSlots) {
             ColliderRecord& rec = colliders[slot];
             if (!rec.collider || !rec.leaf) continue;
@@ -386,24 +452,34 @@ struct PhysicsModule::World {
                 if (other == slot) continue;
                 const ColliderRecord& o = colliders[other];
                 bool first = rec.serial < o.serial;
-                pairs.push_back({first ? slot : other, first ? other : slot, first ? rec.serial : o.serial,
-                                 first ? o.serial : rec.serial, first ? rec.handle : o.handle,
-                                 first ? o.handle : rec.handle});
+                Contact pair{first ? slot : other,         first ? other : slot,       first ? rec.serial : o.serial,
+                             first ? o.serial : rec.serial, first ? rec.handle : o.handle, first ? o.handle : rec.handle};
+                if (o.changed) pairs.push_back(pair);
+                else if (PairMayTouch(rec, o) && Touching(rec, o)) found.push_back(pair);
             }
         }
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
                     pairs.end());
-        out.clear();
-        for (const Contact& c : contacts) {
-            if (!colliders[c.slotA].changed && !colliders[c.slotB].changed) out.push_back(c);
-        }
         for (const Contact& p : pairs) {
             const ColliderRecord& a = colliders[p.slotA];
             const ColliderRecord& b = colliders[p.slotB];
-            if (PairMayTouch(a, b) && Touching(a, b)) out.push_back(p);
+            if (PairMayTouch(a, b) && Touching(a, b)) found.push_back(p);
         }
-        std::sort(out.begin(), out.end());
+        // The standing contacts are sorted already: only the few new ones are, then the two lists merge.
+        std::sort(found.begin(), found.end());
+        out.clear();
+        out.reserve(contacts.size() + found.size());
+        auto kept = contacts.begin();
+        for (const Contact& c : found) {
+            for (; kept != contacts.end() && *kept < c; ++kept) {
+                if (!colliders[kept->slotA].changed && !colliders[kept->slotB].changed) out.push_back(*kept);
+            }
+            out.push_back(c);
+        }
+        for (; kept != contacts.end(); ++kept) {
+            if (!colliders[kept->slotA].changed && !colliders[kept->slotB].changed) out.push_back(*kept);
+        }
         for (int slot : changedSlots) colliders[slot].changed = false;
         changedSlots.clear();
     }
@@ -421,12 +497,20 @@ struct PhysicsModule::World {
     // collider has left the world.
     bool DeliverSide(TriggerEvent kind, int self, ObjectHandle selfHandle, int other, ObjectHandle otherHandle) {
         if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
+        // Only components that override the callback get it; the others would do nothing with it.
+        const uint32_t callback = kind == TriggerEvent::Enter  ? kCallsTriggerEnter
+                                  : kind == TriggerEvent::Stay ? kCallsTriggerStay
+                                                               : kCallsTriggerExit;
+        auto collect = [&](const GameObject& go) {
+            for (auto& c : go.Components()) {
+                if (!c->Type() || (c->Type()->callbacks & callback)) receivers.emplace_back(c.get());
+            }
+        };
         receivers.clear();
         GameObject* selfObject = colliders[self].collider->gameObject();
-        for (auto& c : selfObject->Components()) receivers.emplace_back(c.get());
-        if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) {
-            for (auto& c : body->gameObject()->Components()) receivers.emplace_back(c.get());
-        }
+        collect(*selfObject);
+        if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) collect(*body->gameObject());
+        if (receivers.empty()) return true;
         for (Ref<Component>& receiver : receivers) {
             if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
             Component* component = receiver.Get();
@@ -507,6 +591,9 @@ PhysicsModule::~PhysicsModule() {
     for (ColliderRecord& rec : world_->colliders) {
         if (rec.collider) *rec.collider->slot_ = 0;
     }
+    for (WatchedTransform& entry : world_->watchedTransforms) {
+        if (entry.transform) entry.transform->SetWatcher(nullptr, 0);
+    }
     for (Rigidbody* body : world_->bodies) body->state_->registered = false;
 }
 
@@ -551,7 +638,8 @@ void PhysicsModule::OnBeforeUpdate() {
 
 void PhysicsModule::Step(float deltaTime) {
     World& w = *world_;
-    SyncTransforms();
+    // Bodies first take what game code did to their transforms; colliders follow once, after the bodies moved.
+    w.SyncBodies();
     w.SortBodies();
     for (Rigidbody* body : w.bodies) World::IntegrateBody(*body, deltaTime);
     w.SyncColliders();
@@ -571,7 +659,10 @@ void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool i
     PairKey key = MakePair(ka, kb);
     World& w = *world_;
     for (const Collider* c : {&a, &b}) {
-        if (const ColliderRecord* rec = w.RecordOf(*c)) w.MarkChanged(static_cast<int>(rec - w.colliders.data()));
+        if (ColliderRecord* rec = w.RecordOf(*c)) {
+            if (ignore) rec->hasIgnoredPairs = true;
+            w.MarkChanged(static_cast<int>(rec - w.colliders.data()));
+        }
     }
     if (ignore) {
         if (!w.ignoredPairs.insert(key).second) return;
@@ -700,7 +791,9 @@ void PhysicsModule::Register(Collider& collider) {
     rec.transform = collider.transform();
     rec.handle = collider.Handle();
     rec.serial = collider.Serial();
+    rec.hasIgnoredPairs = w.ignoredPartners.contains(KeyOf(rec.handle));
     *collider.slot_ = slot + 1;
+    w.FollowTransform(slot);
     rec.body = World::FindBody(collider);
     if (rec.body) w.dynamicSlots.push_back(slot);
     w.UpdateCollider(slot);
@@ -712,6 +805,8 @@ void PhysicsModule::Unregister(Collider& collider) {
     if (!rec) return;
     int slot = static_cast<int>(rec - w.colliders.data());
     w.RemoveLeaf(*rec);
+    w.UnfollowTransform(slot);
+    if (rec->changed) std::erase(w.changedSlots, slot);
     if (rec->body) std::erase(w.dynamicSlots, slot);
     w.DropContactsOf(slot);
     *rec = ColliderRecord{};

@@ -172,3 +172,31 @@ TEST_F(QueryTest, QueriesSeeMovedCollidersAfterSyncTransforms) {
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f).size(), 1u);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f).size(), 0u);
 }
+
+// The world follows what moved: a collider moved through its parent, both colliders of one object, and the
+// one left on the object once the other is switched off.
+TEST_F(QueryTest, SyncFollowsCollidersMovedThroughParentsAndSharedTransforms) {
+    GameObject* cart = Object("Cart");
+    BoxCollider* seat = Box("Seat", {0, 0, 0}, Vector3(1.0f));
+    seat->transform()->SetParent(cart->transform(), false);
+    GameObject* crate = Object("Crate");
+    auto* lid = crate->AddComponent<BoxCollider>();
+    auto* base = crate->AddComponent<SphereCollider>();
+    Physics::SyncTransforms();
+
+    cart->transform()->SetPosition({5, 0, 0});
+    crate->transform()->SetPosition({0, 0, 5});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f), (std::vector<Collider*>{seat}));
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, 0.1f).size(), 2u);
+
+    lid->SetEnabled(false);
+    crate->transform()->SetPosition({0, 0, -5});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, -5}, 0.1f), (std::vector<Collider*>{base}));
+    lid->SetEnabled(true);
+    crate->transform()->SetPosition({0, 0, 9});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 9}, 0.1f).size(), 2u);
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, -5}, 0.1f).empty());
+}
