@@ -21,6 +21,8 @@ enum ComponentCallbacks : uint32_t {
     kCallsTriggerStay = 1u << 4,
     kCallsTriggerExit = 1u << 5,
 };
+// The callbacks that put a component on the engine's per-frame lists.
+constexpr uint32_t kFrameCallbacks = kCallsUpdate | kCallsFixedUpdate | kCallsLateUpdate;
 
 struct ComponentType {
     std::string name;

@@ -1,11 +1,13 @@
 #include "engine/physics/PhysicsModule.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
@@ -72,6 +74,7 @@ struct ColliderRecord {
     uint64_t serial = 0;
     btDbvtNode* leaf = nullptr;
     bool leafInDynamicTree = false;
+    int pendingIndex = -1;  // where the leaf waits in the static tree's pending list, or -1
     Shape shape;            // world shape as of the last sync (valid while leaf is set)
     Vector3 motion{0.0f};   // this step's swept translation (continuous bodies)
     bool changed = false;   // moved, reshaped or re-filtered since contacts were last found
@@ -80,6 +83,137 @@ struct ColliderRecord {
     int nextOnTransform = -1;      // the next collider on the same transform, or -1
     bool warnedShape = false;
     bool warnedPose = false;
+};
+
+// The tree of resting colliders. Leaves added since the last query or step wait in a list and go in together
+// at the next one, in one balanced build when they are many (a level being built): inserting them one by one
+// costs a descent each and leaves a lopsided tree. Nodes are Bullet's and allocated as it does, so the tree
+// removes and updates them as its own.
+class StaticTree {
+public:
+    StaticTree() = default;
+    StaticTree(const StaticTree&) = delete;
+    StaticTree& operator=(const StaticTree&) = delete;
+    ~StaticTree() {
+        for (btDbvtNode* node : pending_) FreeNode(node);
+    }
+
+    const btDbvt& Tree() const { return tree_; }
+    int Leaves() const { return tree_.m_leaves; }
+
+    void Add(ColliderRecord& rec, const btDbvtVolume& volume, int slot) {
+        btDbvtNode* node = NewNode();
+        node->volume = volume;
+        node->data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
+        rec.leaf = node;
+        rec.pendingIndex = static_cast<int>(pending_.size());
+        pending_.push_back(node);
+    }
+
+    void Remove(ColliderRecord& rec) {
+        if (rec.pendingIndex >= 0) {
+            pending_[static_cast<size_t>(rec.pendingIndex)] = nullptr;
+            FreeNode(rec.leaf);
+        } else {
+            tree_.remove(rec.leaf);
+        }
+        rec.leaf = nullptr;
+        rec.pendingIndex = -1;
+    }
+
+    void Update(ColliderRecord& rec, btDbvtVolume volume) {
+        if (rec.pendingIndex >= 0) rec.leaf->volume = volume;
+        else tree_.update(rec.leaf, volume);
+    }
+
+    // Puts the waiting leaves into the tree.
+    void Flush(std::vector<ColliderRecord>& records) {
+        if (pending_.empty()) return;
+        std::vector<btDbvtNode*> leaves;
+        leaves.reserve(pending_.size());
+        for (btDbvtNode* node : pending_) {
+            if (!node) continue;
+            records[static_cast<size_t>(reinterpret_cast<intptr_t>(node->data))].pendingIndex = -1;
+            leaves.push_back(node);
+        }
+        pending_.clear();
+        if (leaves.size() > 16 && leaves.size() * 8 > static_cast<size_t>(tree_.m_leaves)) {
+            Rebuild(std::move(leaves));
+            return;
+        }
+        for (btDbvtNode* node : leaves) {
+            ColliderRecord& rec = records[static_cast<size_t>(reinterpret_cast<intptr_t>(node->data))];
+            rec.leaf = tree_.insert(node->volume, node->data);
+            FreeNode(node);
+            ++inserts_;
+        }
+    }
+
+    // A tree grown leaf by leaf is rebuilt once many of its leaves are new.
+    void Optimize() {
+        if (inserts_ > 16 && inserts_ * 8 > tree_.m_leaves) {
+            tree_.optimizeTopDown();
+            inserts_ = 0;
+        }
+    }
+
+private:
+    static btDbvtNode* NewNode() {
+        auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+        node->parent = nullptr;
+        node->childs[0] = node->childs[1] = nullptr;
+        return node;
+    }
+    static void FreeNode(btDbvtNode* node) {
+        if (node) btAlignedFree(node);
+    }
+
+    // The tree's leaves and the new ones, under new inner nodes split at the median of the widest axis.
+    void Rebuild(std::vector<btDbvtNode*> leaves) {
+        if (tree_.m_root) {
+            std::vector<btDbvtNode*> stack{tree_.m_root};
+            while (!stack.empty()) {
+                btDbvtNode* node = stack.back();
+                stack.pop_back();
+                if (node->isleaf()) {
+                    leaves.push_back(node);
+                    continue;
+                }
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+                FreeNode(node);
+            }
+        }
+        tree_.m_root = Build(leaves.data(), leaves.data() + leaves.size());
+        tree_.m_root->parent = nullptr;
+        tree_.m_leaves = static_cast<int>(leaves.size());
+        inserts_ = 0;
+    }
+
+    static btDbvtNode* Build(btDbvtNode** first, btDbvtNode** last) {
+        if (last - first == 1) return *first;
+        btVector3 lo = (*first)->volume.Center(), hi = lo;
+        for (btDbvtNode** it = first + 1; it != last; ++it) {
+            lo.setMin((*it)->volume.Center());
+            hi.setMax((*it)->volume.Center());
+        }
+        const int axis = (hi - lo).maxAxis();
+        btDbvtNode** middle = first + (last - first) / 2;
+        std::nth_element(first, middle, last, [axis](const btDbvtNode* a, const btDbvtNode* b) {
+            return a->volume.Center()[axis] < b->volume.Center()[axis];
+        });
+        btDbvtNode* node = NewNode();
+        node->childs[0] = Build(first, middle);
+        node->childs[1] = Build(middle, last);
+        node->childs[0]->parent = node;
+        node->childs[1]->parent = node;
+        Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+        return node;
+    }
+
+    btDbvt tree_;
+    std::vector<btDbvtNode*> pending_;  // null where a waiting leaf was removed
+    int inserts_ = 0;                   // leaves inserted one by one since the tree was last rebuilt
 };
 
 struct Watch {
@@ -118,13 +252,12 @@ struct PhysicsModule::World final : TransformWatcher {
     std::vector<int> dynamicSlots;  // colliders that move with a body
     std::vector<Rigidbody*> bodies;
     bool bodiesSorted = true;
-    btDbvt staticTree;
+    StaticTree staticTree;
     btDbvt dynamicTree;
     std::vector<Contact> contacts;  // sorted
     std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
     std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
     double lastStepTime = 0.0;
-    int staticInserts = 0;  // leaves inserted since the static tree was last rebuilt
     std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
     // scratch
@@ -174,7 +307,6 @@ struct PhysicsModule::World final : TransformWatcher {
             }
         }
         rec.nextOnTransform = -1;
-        if (rec.moved) std::erase(movedSlots, slot);
         if (entry.firstSlot >= 0) return;
         entry = WatchedTransform{};
         freeWatchIds.push_back(t.WatchId());
@@ -195,15 +327,20 @@ struct PhysicsModule::World final : TransformWatcher {
 
     void Query(const btDbvtVolume& volume, bool includeStatic, std::vector<int>& out) {
         out.clear();
-        if (includeStatic) CollectLeaves(staticTree, volume, stack, out);
+        if (includeStatic) {
+            staticTree.Flush(colliders);
+            CollectLeaves(staticTree.Tree(), volume, stack, out);
+        }
         CollectLeaves(dynamicTree, volume, stack, out);
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
         for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
             for (auto& component : go->Components()) {
-                auto* body = dynamic_cast<Rigidbody*>(component.get());
-                if (body && body->state_->registered) return body;
+                // Rigidbody is final: the type's identity answers what a failing cast would, for less.
+                if (typeid(*component) != typeid(Rigidbody)) continue;
+                auto* body = static_cast<Rigidbody*>(component.get());
+                if (body->state_->registered) return body;
             }
         }
         return nullptr;
@@ -211,8 +348,12 @@ struct PhysicsModule::World final : TransformWatcher {
 
     void RemoveLeaf(ColliderRecord& rec) {
         if (!rec.leaf) return;
-        (rec.leafInDynamicTree ? dynamicTree : staticTree).remove(rec.leaf);
-        rec.leaf = nullptr;
+        if (rec.leafInDynamicTree) {
+            dynamicTree.remove(rec.leaf);
+            rec.leaf = nullptr;
+        } else {
+            staticTree.Remove(rec);
+        }
     }
 
     void SetBody(int slot, Rigidbody* body) {
@@ -292,18 +433,20 @@ struct PhysicsModule::World final : TransformWatcher {
         btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
         bool dynamic = rec.body != nullptr || (rec.leaf && (rec.leafInDynamicTree || moved));
         if (rec.leaf && rec.leafInDynamicTree != dynamic) RemoveLeaf(rec);
-        void* data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
         if (!rec.leaf) {
-            if (dynamic) volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
-            rec.leaf = (dynamic ? dynamicTree : staticTree).insert(volume, data);
             rec.leafInDynamicTree = dynamic;
-            if (!dynamic) ++staticInserts;
+            if (!dynamic) {
+                staticTree.Add(rec, volume, slot);
+                return;
+            }
+            volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
+            rec.leaf = dynamicTree.insert(volume, reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
         } else if (dynamic) {
             // Grown ahead along the last move, so a steadily moving collider stays inside its leaf for a while.
             Vector3 ahead = 2.0f * (shape->center - previousCenter);
             dynamicTree.update(rec.leaf, volume, btVector3(ahead.x, ahead.y, ahead.z), kDynamicMargin);
         } else {
-            staticTree.update(rec.leaf, volume);
+            staticTree.Update(rec, volume);
         }
     }
 
@@ -355,13 +498,11 @@ struct PhysicsModule::World final : TransformWatcher {
         syncing.clear();
     }
 
-    // Inserting leaf by leaf builds lopsided trees. The static tree is rebuilt whole once many of its leaves are
-    // new (a level being built); the dynamic one gets a few rotations per step, as Bullet's own broadphase does.
+    // Inserting leaf by leaf builds lopsided trees: the static tree takes new leaves in batches; the dynamic one
+    // gets a few rotations per step, as Bullet's own broadphase does.
     void OptimizeTrees() {
-        if (staticInserts > 16 && staticInserts * 8 > staticTree.m_leaves) {
-            staticTree.optimizeTopDown();
-            staticInserts = 0;
-        }
+        staticTree.Flush(colliders);
+        staticTree.Optimize();
         if (dynamicTree.m_leaves > 0) dynamicTree.optimizeIncremental(1 + dynamicTree.m_leaves / 100);
     }
 
@@ -806,10 +947,14 @@ void PhysicsModule::Unregister(Collider& collider) {
     int slot = static_cast<int>(rec - w.colliders.data());
     w.RemoveLeaf(*rec);
     w.UnfollowTransform(slot);
-    if (rec->changed) std::erase(w.changedSlots, slot);
     if (rec->body) std::erase(w.dynamicSlots, slot);
     w.DropContactsOf(slot);
+    // A freed slot stays in this step's lists, which skip free slots; its flags keep a collider that takes the
+    // slot over from being listed twice.
+    const bool listedChanged = rec->changed, listedMoved = rec->moved;
     *rec = ColliderRecord{};
+    rec->changed = listedChanged;
+    rec->moved = listedMoved;
     w.watches[slot] = Watch{};
     w.freeSlots.push_back(slot);
     *collider.slot_ = 0;
