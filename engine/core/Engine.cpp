@@ -89,7 +89,7 @@ void Engine::Start(int firstSceneIndex) {
 }
 
 void Engine::RegisterBehaviour(Component& c) {
-    if (!c.type_ || c.type_->callbacks == 0 || c.behaviourSlot_ >= 0) return;
+    if (!c.type_ || !(c.type_->callbacks & kFrameCallbacks) || c.behaviourSlot_ >= 0) return;
     c.behaviourSlot_ = static_cast<int>(behaviours_.size());
     behaviours_.push_back({&c, c.type_->callbacks});
 }

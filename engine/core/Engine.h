@@ -160,10 +160,5 @@ T* Instantiate(const T* original, const Vector3& position, const Quaternion& rot
     GameObject* copy = Instantiate(original->gameObject(), position, rotation, parent);
     return copy ? copy->template GetComponent<T>() : nullptr;
 }
-// Copies several roots as one tree (references between them are remapped), into `scene`; runs no lifecycle
-// callback (the caller does, through ActivateLoaded).
-std::vector<GameObject*> InstantiateRoots(const std::vector<const GameObject*>& roots, Scene& scene);
-// Runs Awake and OnEnable, pre-order, on the given freshly created roots and their subtrees.
-void ActivateLoaded(const std::vector<GameObject*>& roots);
 
 }  // namespace engine

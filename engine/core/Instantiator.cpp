@@ -73,7 +73,9 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         copies.push_back(copyOne(*root, nullptr, copyOne));
     }
 
-    std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A tree copied in the order it was built is usually in handle order already.
+    auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(map.begin(), map.end(), byIndex)) std::sort(map.begin(), map.end(), byIndex);
     RefRemapper remap(map);
     for (GameObject* go : created) {
         for (auto& c : go->components_) c->Fields(remap);
@@ -87,12 +89,6 @@ void Instantiator::Activate(const std::vector<GameObject*>& roots) {
         if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
     }
 }
-
-std::vector<GameObject*> InstantiateRoots(const std::vector<const GameObject*>& roots, Scene& scene) {
-    return Instantiator::CopyTrees(roots, scene);
-}
-
-void ActivateLoaded(const std::vector<GameObject*>& roots) { Instantiator::Activate(roots); }
 
 namespace {
 Scene& TargetScene(Transform* parent) {

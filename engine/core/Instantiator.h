@@ -1,5 +1,6 @@
 #pragma once
-// Internal: copies object trees (Instantiate, scene loads) and runs their first lifecycle callbacks.
+// Internal: copies object trees (Instantiate, templates, scene loads) and runs their first lifecycle
+// callbacks. Game code copies through Instantiate (Engine.h); the engine's loaders come here directly.
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -10,6 +11,7 @@ class Instantiator {
 public:
     // Copies each root with its subtree into `scene`; references inside the copied trees point to the copies.
     static std::vector<GameObject*> CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene);
+    // Runs Awake and OnEnable, pre-order, on the given freshly created roots and their subtrees.
     static void Activate(const std::vector<GameObject*>& roots);
 };
 

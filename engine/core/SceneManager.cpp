@@ -1,6 +1,7 @@
 #include "engine/core/SceneManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Instantiator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -79,7 +80,7 @@ void SceneManager::Switch(int buildIndex) {
         Log::Error("Scene with build index {} couldn't be built", buildIndex);
     }
     raw->name_ = name;
-    ActivateLoaded(raw->RootObjects());
+    Instantiator::Activate(raw->RootObjects());
     sceneLoaded().Raise(*raw);
 }
 

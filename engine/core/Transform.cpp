@@ -21,8 +21,14 @@ void Transform::MarkDirty() {
     if (worldDirty_) return;  // children are dirty already
     worldDirty_ = true;
     ++version_;
+    if (watcher_) watcher_->TransformMoved(watchId_);
     for (Transform* child : children_) child->MarkDirty();
     OnTransformChanged();
+}
+
+void Transform::SetWatcher(TransformWatcher* watcher, uint32_t watchId) {
+    watcher_ = watcher;
+    watchId_ = watcher ? watchId : 0;
 }
 
 void Transform::UpdateWorld() const {

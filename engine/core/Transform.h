@@ -12,6 +12,16 @@ namespace engine {
 
 enum class Space { World, Self };
 
+// Told when a watched transform's world pose may have changed (it or an ancestor moved), so that a module
+// following many transforms (the physics world) visits those that moved instead of polling them all.
+class TransformWatcher {
+public:
+    virtual void TransformMoved(uint32_t watchId) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform : public Component {
 public:
     Transform() = default;
@@ -78,6 +88,11 @@ public:
     uint32_t Version() const { return version_; }
     // Set on every change; cleared by whoever watches it.
     bool hasChanged = true;
+    // One watcher per transform, told with its id whenever Version changes; null stops the watch. A copy
+    // of the transform is not watched.
+    void SetWatcher(TransformWatcher* watcher, uint32_t watchId);
+    TransformWatcher* Watcher() const { return watcher_; }
+    uint32_t WatchId() const { return watchId_; }
 
     void Fields(FieldVisitor& v) override;
 
@@ -106,6 +121,8 @@ private:
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable bool worldDirty_ = true;
     uint32_t version_ = 1;
+    TransformWatcher* watcher_ = nullptr;
+    uint32_t watchId_ = 0;
 };
 
 }  // namespace engine

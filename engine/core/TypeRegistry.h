@@ -17,7 +17,12 @@ enum ComponentCallbacks : uint32_t {
     kCallsUpdate = 1u << 0,
     kCallsFixedUpdate = 1u << 1,
     kCallsLateUpdate = 1u << 2,
+    kCallsTriggerEnter = 1u << 3,
+    kCallsTriggerStay = 1u << 4,
+    kCallsTriggerExit = 1u << 5,
 };
+// The callbacks that put a component on the engine's per-frame lists.
+constexpr uint32_t kFrameCallbacks = kCallsUpdate | kCallsFixedUpdate | kCallsLateUpdate;
 
 struct ComponentType {
     std::string name;
@@ -50,6 +55,12 @@ constexpr uint32_t CallbacksOf() {
         flags |= kCallsFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
         flags |= kCallsLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), decltype(&Component::OnTriggerEnter)>)
+        flags |= kCallsTriggerEnter;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), decltype(&Component::OnTriggerStay)>)
+        flags |= kCallsTriggerStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), decltype(&Component::OnTriggerExit)>)
+        flags |= kCallsTriggerExit;
     return flags;
 }
 

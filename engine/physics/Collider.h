@@ -2,10 +2,10 @@
 // Colliders: sphere and box shapes on a game object, placed by its Transform. A collider moves with the
 // nearest enabled Rigidbody on its object or above it; without one it is static. Enabled colliders of live
 // objects take part in trigger contacts and queries; templates never do.
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/physics/Bounds.h"
 
 namespace engine {
 

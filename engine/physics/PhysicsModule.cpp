@@ -1,11 +1,13 @@
 #include "engine/physics/PhysicsModule.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
@@ -72,16 +74,158 @@ struct ColliderRecord {
     uint64_t serial = 0;
     btDbvtNode* leaf = nullptr;
     bool leafInDynamicTree = false;
+    int pendingIndex = -1;  // where the leaf waits in the static tree's pending list, or -1
     Shape shape;            // world shape as of the last sync (valid while leaf is set)
     Vector3 motion{0.0f};   // this step's swept translation (continuous bodies)
     bool changed = false;   // moved, reshaped or re-filtered since contacts were last found
+    bool moved = false;     // its transform moved since the last sync (listed in movedSlots)
+    bool hasIgnoredPairs = false;  // may be in ignoredPairs: only such pairs pay the look-up
+    int nextOnTransform = -1;      // the next collider on the same transform, or -1
     bool warnedShape = false;
     bool warnedPose = false;
+};
+
+// The tree of resting colliders. Leaves added since the last query or step wait in a list and go in together
+// at the next one, in one balanced build when they are many (a level being built): inserting them one by one
+// costs a descent each and leaves a lopsided tree. Nodes are Bullet's and allocated as it does, so the tree
+// removes and updates them as its own.
+class StaticTree {
+public:
+    StaticTree() = default;
+    StaticTree(const StaticTree&) = delete;
+    StaticTree& operator=(const StaticTree&) = delete;
+    ~StaticTree() {
+        for (btDbvtNode* node : pending_) FreeNode(node);
+    }
+
+    const btDbvt& Tree() const { return tree_; }
+    int Leaves() const { return tree_.m_leaves; }
+
+    void Add(ColliderRecord& rec, const btDbvtVolume& volume, int slot) {
+        btDbvtNode* node = NewNode();
+        node->volume = volume;
+        node->data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
+        rec.leaf = node;
+        rec.pendingIndex = static_cast<int>(pending_.size());
+        pending_.push_back(node);
+    }
+
+    void Remove(ColliderRecord& rec) {
+        if (rec.pendingIndex >= 0) {
+            pending_[static_cast<size_t>(rec.pendingIndex)] = nullptr;
+            FreeNode(rec.leaf);
+        } else {
+            tree_.remove(rec.leaf);
+        }
+        rec.leaf = nullptr;
+        rec.pendingIndex = -1;
+    }
+
+    void Update(ColliderRecord& rec, btDbvtVolume volume) {
+        if (rec.pendingIndex >= 0) rec.leaf->volume = volume;
+        else tree_.update(rec.leaf, volume);
+    }
+
+    // Puts the waiting leaves into the tree.
+    void Flush(std::vector<ColliderRecord>& records) {
+        if (pending_.empty()) return;
+        std::vector<btDbvtNode*> leaves;
+        leaves.reserve(pending_.size());
+        for (btDbvtNode* node : pending_) {
+            if (!node) continue;
+            records[static_cast<size_t>(reinterpret_cast<intptr_t>(node->data))].pendingIndex = -1;
+            leaves.push_back(node);
+        }
+        pending_.clear();
+        if (leaves.size() > 16 && leaves.size() * 8 > static_cast<size_t>(tree_.m_leaves)) {
+            Rebuild(std::move(leaves));
+            return;
+        }
+        for (btDbvtNode* node : leaves) {
+            ColliderRecord& rec = records[static_cast<size_t>(reinterpret_cast<intptr_t>(node->data))];
+            rec.leaf = tree_.insert(node->volume, node->data);
+            FreeNode(node);
+            ++inserts_;
+        }
+    }
+
+    // A tree grown leaf by leaf is rebuilt once many of its leaves are new.
+    void Optimize() {
+        if (inserts_ > 16 && inserts_ * 8 > tree_.m_leaves) {
+            tree_.optimizeTopDown();
+            inserts_ = 0;
+        }
+    }
+
+private:
+    static btDbvtNode* NewNode() {
+        auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+        node->parent = nullptr;
+        node->childs[0] = node->childs[1] = nullptr;
+        return node;
+    }
+    static void FreeNode(btDbvtNode* node) {
+        if (node) btAlignedFree(node);
+    }
+
+    // The tree's leaves and the new ones, under new inner nodes split at the median of the widest axis.
+    void Rebuild(std::vector<btDbvtNode*> leaves) {
+        if (tree_.m_root) {
+            std::vector<btDbvtNode*> stack{tree_.m_root};
+            while (!stack.empty()) {
+                btDbvtNode* node = stack.back();
+                stack.pop_back();
+                if (node->isleaf()) {
+                    leaves.push_back(node);
+                    continue;
+                }
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+                FreeNode(node);
+            }
+        }
+        tree_.m_root = Build(leaves.data(), leaves.data() + leaves.size());
+        tree_.m_root->parent = nullptr;
+        tree_.m_leaves = static_cast<int>(leaves.size());
+        inserts_ = 0;
+    }
+
+    static btDbvtNode* Build(btDbvtNode** first, btDbvtNode** last) {
+        if (last - first == 1) return *first;
+        btVector3 lo = (*first)->volume.Center(), hi = lo;
+        for (btDbvtNode** it = first + 1; it != last; ++it) {
+            lo.setMin((*it)->volume.Center());
+            hi.setMax((*it)->volume.Center());
+        }
+        const int axis = (hi - lo).maxAxis();
+        btDbvtNode** middle = first + (last - first) / 2;
+        std::nth_element(first, middle, last, [axis](const btDbvtNode* a, const btDbvtNode* b) {
+            return a->volume.Center()[axis] < b->volume.Center()[axis];
+        });
+        btDbvtNode* node = NewNode();
+        node->childs[0] = Build(first, middle);
+        node->childs[1] = Build(middle, last);
+        node->childs[0]->parent = node;
+        node->childs[1]->parent = node;
+        Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+        return node;
+    }
+
+    btDbvt tree_;
+    std::vector<btDbvtNode*> pending_;  // null where a waiting leaf was removed
+    int inserts_ = 0;                   // leaves inserted one by one since the tree was last rebuilt
 };
 
 struct Watch {
     const Transform* transform = nullptr;  // null: a free slot
     uint32_t version = 0;                  // the transform's version when last read
+};
+
+// A transform that carries colliders; the transform tells the world (through its watch id, 1 + index
+// here) when it moves.
+struct WatchedTransform {
+    Transform* transform = nullptr;  // null: a free entry
+    int firstSlot = -1;              // its colliders, linked through ColliderRecord::nextOnTransform
 };
 
 struct Contact {
@@ -98,20 +242,22 @@ enum class TriggerEvent { Enter, Stay, Exit };
 
 }  // namespace
 
-struct PhysicsModule::World {
+struct PhysicsModule::World final : TransformWatcher {
     std::vector<ColliderRecord> colliders;
     std::vector<Watch> watches;  // by slot, as colliders
+    std::vector<WatchedTransform> watchedTransforms;
+    std::vector<uint32_t> freeWatchIds;
+    std::vector<int> movedSlots;  // colliders whose transform moved since the last sync
     std::vector<int> freeSlots;
     std::vector<int> dynamicSlots;  // colliders that move with a body
     std::vector<Rigidbody*> bodies;
     bool bodiesSorted = true;
-    btDbvt staticTree;
+    StaticTree staticTree;
     btDbvt dynamicTree;
     std::vector<Contact> contacts;  // sorted
     std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
     std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
     double lastStepTime = 0.0;
-    int staticInserts = 0;  // leaves inserted since the static tree was last rebuilt
     std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
     // scratch
@@ -119,6 +265,53 @@ struct PhysicsModule::World {
     std::vector<Ref<Component>> receivers;  // callbacks never deliver from inside a delivery
     std::vector<int> candidates;
     std::vector<Contact> pairs;
+    std::vector<Contact> found;
+    std::vector<int> syncing;
+
+    void TransformMoved(uint32_t watchId) override {
+        for (int slot = watchedTransforms[watchId - 1].firstSlot; slot >= 0; slot = colliders[slot].nextOnTransform) {
+            ColliderRecord& rec = colliders[slot];
+            if (rec.moved) continue;
+            rec.moved = true;
+            movedSlots.push_back(slot);
+        }
+    }
+
+    void FollowTransform(int slot) {
+        Transform& t = *colliders[slot].transform;
+        uint32_t id = t.Watcher() == this ? t.WatchId() : 0;
+        if (id == 0) {
+            if (!freeWatchIds.empty()) {
+                id = freeWatchIds.back();
+                freeWatchIds.pop_back();
+            } else {
+                watchedTransforms.emplace_back();
+                id = static_cast<uint32_t>(watchedTransforms.size());
+            }
+            watchedTransforms[id - 1] = WatchedTransform{&t, -1};
+            t.SetWatcher(this, id);
+        }
+        colliders[slot].nextOnTransform = watchedTransforms[id - 1].firstSlot;
+        watchedTransforms[id - 1].firstSlot = slot;
+    }
+
+    void UnfollowTransform(int slot) {
+        ColliderRecord& rec = colliders[slot];
+        Transform& t = *rec.transform;
+        if (t.Watcher() != this) return;
+        WatchedTransform& entry = watchedTransforms[t.WatchId() - 1];
+        for (int* link = &entry.firstSlot; *link >= 0; link = &colliders[*link].nextOnTransform) {
+            if (*link == slot) {
+                *link = rec.nextOnTransform;
+                break;
+            }
+        }
+        rec.nextOnTransform = -1;
+        if (entry.firstSlot >= 0) return;
+        entry = WatchedTransform{};
+        freeWatchIds.push_back(t.WatchId());
+        t.SetWatcher(nullptr, 0);
+    }
 
     ColliderRecord* RecordOf(const Collider& c) {
         int slot = *c.slot_ - 1;
@@ -134,15 +327,20 @@ struct PhysicsModule::World {
 
     void Query(const btDbvtVolume& volume, bool includeStatic, std::vector<int>& out) {
         out.clear();
-        if (includeStatic) CollectLeaves(staticTree, volume, stack, out);
+        if (includeStatic) {
+            staticTree.Flush(colliders);
+            CollectLeaves(staticTree.Tree(), volume, stack, out);
+        }
         CollectLeaves(dynamicTree, volume, stack, out);
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
         for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
             for (auto& component : go->Components()) {
-                auto* body = dynamic_cast<Rigidbody*>(component.get());
-                if (body && body->state_->registered) return body;
+                // Rigidbody is final: the type's identity answers what a failing cast would, for less.
+                if (typeid(*component) != typeid(Rigidbody)) continue;
+                auto* body = static_cast<Rigidbody*>(component.get());
+                if (body->state_->registered) return body;
             }
         }
         return nullptr;
@@ -150,8 +348,12 @@ struct PhysicsModule::World {
 
     void RemoveLeaf(ColliderRecord& rec) {
         if (!rec.leaf) return;
-        (rec.leafInDynamicTree ? dynamicTree : staticTree).remove(rec.leaf);
-        rec.leaf = nullptr;
+        if (rec.leafInDynamicTree) {
+            dynamicTree.remove(rec.leaf);
+            rec.leaf = nullptr;
+        } else {
+            staticTree.Remove(rec);
+        }
     }
 
     void SetBody(int slot, Rigidbody* body) {
@@ -232,18 +434,20 @@ struct PhysicsModule::World {
         btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
         bool dynamic = rec.body != nullptr || (rec.leaf && (rec.leafInDynamicTree || moved));
         if (rec.leaf && rec.leafInDynamicTree != dynamic) RemoveLeaf(rec);
-        void* data = reinterpret_cast<void*>(static_cast<intptr_t>(slot));
         if (!rec.leaf) {
-            if (dynamic) volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
-            rec.leaf = (dynamic ? dynamicTree : staticTree).insert(volume, data);
             rec.leafInDynamicTree = dynamic;
-            if (!dynamic) ++staticInserts;
+            if (!dynamic) {
+                staticTree.Add(rec, volume, slot);
+                return;
+            }
+            volume.Expand(btVector3(kDynamicMargin, kDynamicMargin, kDynamicMargin));
+            rec.leaf = dynamicTree.insert(volume, reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
         } else if (dynamic) {
             // Grown ahead along the last move, so a steadily moving collider stays inside its leaf for a while.
             Vector3 ahead = 2.0f * (shape->center - previousCenter);
             dynamicTree.update(rec.leaf, volume, btVector3(ahead.x, ahead.y, ahead.z), kDynamicMargin);
         } else {
-            staticTree.update(rec.leaf, volume);
+            staticTree.Update(rec, volume);
         }
     }
 
@@ -276,12 +480,13 @@ struct PhysicsModule::World {
         }
     }
 
-    // Polls every collider's transform; the watch list is kept apart from the records so the loop stays in
-    // cache, and the transforms it reads are fetched ahead.
+    // Follows the colliders whose transforms moved since the last sync, in slot order.
     void SyncColliders() {
-        const int count = static_cast<int>(watches.size());
-        for (int slot = 0; slot < count; ++slot) {
-            if (slot + 8 < count && watches[slot + 8].transform) __builtin_prefetch(watches[slot + 8].transform);
+        if (movedSlots.empty()) return;
+        syncing.swap(movedSlots);
+        std::sort(syncing.begin(), syncing.end());
+        for (int slot : syncing) colliders[slot].moved = false;
+        for (int slot : syncing) {
             const Watch& watch = watches[slot];
             if (!watch.transform || watch.transform->Version() == watch.version) continue;
             ColliderRecord& rec = colliders[slot];
@@ -291,15 +496,14 @@ struct PhysicsModule::World {
             }
             UpdateCollider(slot, true);
         }
+        syncing.clear();
     }
 
-    // Inserting leaf by leaf builds lopsided trees. The static tree is rebuilt whole once many of its leaves are
-    // new (a level being built); the dynamic one gets a few rotations per step, as Bullet's own broadphase does.
+    // Inserting leaf by leaf builds lopsided trees: the static tree takes new leaves in batches; the dynamic one
+    // gets a few rotations per step, as Bullet's own broadphase does.
     void OptimizeTrees() {
-        if (staticInserts > 16 && staticInserts * 8 > staticTree.m_leaves) {
-            staticTree.optimizeTopDown();
-            staticInserts = 0;
-        }
+        staticTree.Flush(colliders);
+        staticTree.Optimize();
         if (dynamicTree.m_leaves > 0) dynamicTree.optimizeIncremental(1 + dynamicTree.m_leaves / 100);
     }
 
@@ -358,7 +562,8 @@ struct PhysicsModule::World {
         if (a.body && a.body == b.body) return false;
         if (!a.body && !b.body) return false;
         if (!a.collider->IsTrigger() && !b.collider->IsTrigger()) return false;
-        if (!ignoredPairs.empty() && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle)))) return false;
+        if (a.hasIgnoredPairs && b.hasIgnoredPairs && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle))))
+            return false;
         return true;
     }
 
@@ -376,8 +581,10 @@ struct PhysicsModule::World {
 
     // Contacts between colliders that did not change since the last step stand as they were; every changed
     // collider looks for its contacts again: one on a body in both trees, a static one among the bodies only.
+    // A pair of two changed colliders may be found from both sides; any other pair only once.
     void FindContacts(std::vector<Contact>& out) {
         pairs.clear();
+        found.clear();
         for (int slot : changedSlots) {
             ColliderRecord& rec = colliders[slot];
             if (!rec.collider || !rec.leaf) continue;
@@ -388,24 +595,34 @@ struct PhysicsModule::World {
                 if (other == slot) continue;
                 const ColliderRecord& o = colliders[other];
                 bool first = rec.serial < o.serial;
-                pairs.push_back({first ? slot : other, first ? other : slot, first ? rec.serial : o.serial,
-                                 first ? o.serial : rec.serial, first ? rec.handle : o.handle,
-                                 first ? o.handle : rec.handle});
+                Contact pair{first ? slot : other,         first ? other : slot,       first ? rec.serial : o.serial,
+                             first ? o.serial : rec.serial, first ? rec.handle : o.handle, first ? o.handle : rec.handle};
+                if (o.changed) pairs.push_back(pair);
+                else if (PairMayTouch(rec, o) && Touching(rec, o)) found.push_back(pair);
             }
         }
         std::sort(pairs.begin(), pairs.end());
         pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
                     pairs.end());
-        out.clear();
-        for (const Contact& c : contacts) {
-            if (!colliders[c.slotA].changed && !colliders[c.slotB].changed) out.push_back(c);
-        }
         for (const Contact& p : pairs) {
             const ColliderRecord& a = colliders[p.slotA];
             const ColliderRecord& b = colliders[p.slotB];
-            if (PairMayTouch(a, b) && Touching(a, b)) out.push_back(p);
+            if (PairMayTouch(a, b) && Touching(a, b)) found.push_back(p);
         }
-        std::sort(out.begin(), out.end());
+        // The standing contacts are sorted already: only the few new ones are, then the two lists merge.
+        std::sort(found.begin(), found.end());
+        out.clear();
+        out.reserve(contacts.size() + found.size());
+        auto kept = contacts.begin();
+        for (const Contact& c : found) {
+            for (; kept != contacts.end() && *kept < c; ++kept) {
+                if (!colliders[kept->slotA].changed && !colliders[kept->slotB].changed) out.push_back(*kept);
+            }
+            out.push_back(c);
+        }
+        for (; kept != contacts.end(); ++kept) {
+            if (!colliders[kept->slotA].changed && !colliders[kept->slotB].changed) out.push_back(*kept);
+        }
         for (int slot : changedSlots) colliders[slot].changed = false;
         changedSlots.clear();
     }
@@ -423,12 +640,20 @@ struct PhysicsModule::World {
     // collider has left the world.
     bool DeliverSide(TriggerEvent kind, int self, ObjectHandle selfHandle, int other, ObjectHandle otherHandle) {
         if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
+        // Only components that override the callback get it; the others would do nothing with it.
+        const uint32_t callback = kind == TriggerEvent::Enter  ? kCallsTriggerEnter
+                                  : kind == TriggerEvent::Stay ? kCallsTriggerStay
+                                                               : kCallsTriggerExit;
+        auto collect = [&](const GameObject& go) {
+            for (auto& c : go.Components()) {
+                if (!c->Type() || (c->Type()->callbacks & callback)) receivers.emplace_back(c.get());
+            }
+        };
         receivers.clear();
         GameObject* selfObject = colliders[self].collider->gameObject();
-        for (auto& c : selfObject->Components()) receivers.emplace_back(c.get());
-        if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) {
-            for (auto& c : body->gameObject()->Components()) receivers.emplace_back(c.get());
-        }
+        collect(*selfObject);
+        if (Rigidbody* body = colliders[self].body; body && body->gameObject() != selfObject) collect(*body->gameObject());
+        if (receivers.empty()) return true;
         for (Ref<Component>& receiver : receivers) {
             if (!IsLive(self, selfHandle) || !IsLive(other, otherHandle)) return false;
             Component* component = receiver.Get();
@@ -509,6 +734,9 @@ PhysicsModule::~PhysicsModule() {
     for (ColliderRecord& rec : world_->colliders) {
         if (rec.collider) *rec.collider->slot_ = 0;
     }
+    for (WatchedTransform& entry : world_->watchedTransforms) {
+        if (entry.transform) entry.transform->SetWatcher(nullptr, 0);
+    }
     for (Rigidbody* body : world_->bodies) body->state_->registered = false;
 }
 
@@ -553,7 +781,8 @@ void PhysicsModule::OnBeforeUpdate() {
 
 void PhysicsModule::Step(float deltaTime) {
     World& w = *world_;
-    SyncTransforms();
+    // Bodies first take what game code did to their transforms; colliders follow once, after the bodies moved.
+    w.SyncBodies();
     w.SortBodies();
     for (Rigidbody* body : w.bodies) World::IntegrateBody(*body, deltaTime);
     w.SyncColliders();
@@ -573,7 +802,10 @@ void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool i
     PairKey key = MakePair(ka, kb);
     World& w = *world_;
     for (const Collider* c : {&a, &b}) {
-        if (const ColliderRecord* rec = w.RecordOf(*c)) w.MarkChanged(static_cast<int>(rec - w.colliders.data()));
+        if (ColliderRecord* rec = w.RecordOf(*c)) {
+            if (ignore) rec->hasIgnoredPairs = true;
+            w.MarkChanged(static_cast<int>(rec - w.colliders.data()));
+        }
     }
     if (ignore) {
         if (!w.ignoredPairs.insert(key).second) return;
@@ -702,7 +934,9 @@ void PhysicsModule::Register(Collider& collider) {
     rec.transform = collider.transform();
     rec.handle = collider.Handle();
     rec.serial = collider.Serial();
+    rec.hasIgnoredPairs = w.ignoredPartners.contains(KeyOf(rec.handle));
     *collider.slot_ = slot + 1;
+    w.FollowTransform(slot);
     rec.body = World::FindBody(collider);
     if (rec.body) w.dynamicSlots.push_back(slot);
     w.UpdateCollider(slot);
@@ -714,9 +948,15 @@ void PhysicsModule::Unregister(Collider& collider) {
     if (!rec) return;
     int slot = static_cast<int>(rec - w.colliders.data());
     w.RemoveLeaf(*rec);
+    w.UnfollowTransform(slot);
     if (rec->body) std::erase(w.dynamicSlots, slot);
     w.DropContactsOf(slot);
+    // A freed slot stays in this step's lists, which skip free slots; its flags keep a collider that takes the
+    // slot over from being listed twice.
+    const bool listedChanged = rec->changed, listedMoved = rec->moved;
     *rec = ColliderRecord{};
+    rec->changed = listedChanged;
+    rec->moved = listedMoved;
     w.watches[slot] = Watch{};
     w.freeSlots.push_back(slot);
     *collider.slot_ = 0;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/physics/Bounds.h"
 
 namespace engine {
 

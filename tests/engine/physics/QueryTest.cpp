@@ -172,3 +172,58 @@ TEST_F(QueryTest, QueriesSeeMovedCollidersAfterSyncTransforms) {
     EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f).size(), 1u);
     EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f).size(), 0u);
 }
+
+// The world follows what moved: a collider moved through its parent, both colliders of one object, and the
+// one left on the object once the other is switched off.
+TEST_F(QueryTest, SyncFollowsCollidersMovedThroughParentsAndSharedTransforms) {
+    GameObject* cart = Object("Cart");
+    BoxCollider* seat = Box("Seat", {0, 0, 0}, Vector3(1.0f));
+    seat->transform()->SetParent(cart->transform(), false);
+    GameObject* crate = Object("Crate");
+    auto* lid = crate->AddComponent<BoxCollider>();
+    auto* base = crate->AddComponent<SphereCollider>();
+    Physics::SyncTransforms();
+
+    cart->transform()->SetPosition({5, 0, 0});
+    crate->transform()->SetPosition({0, 0, 5});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({5, 0, 0}, 0.1f), (std::vector<Collider*>{seat}));
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, 0.1f).size(), 2u);
+
+    lid->SetEnabled(false);
+    crate->transform()->SetPosition({0, 0, -5});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, -5}, 0.1f), (std::vector<Collider*>{base}));
+    lid->SetEnabled(true);
+    crate->transform()->SetPosition({0, 0, 9});
+    Physics::SyncTransforms();
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 9}, 0.1f).size(), 2u);
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, -5}, 0.1f).empty());
+}
+
+// Colliders added together (a level being built) join the world in one batch at the next query: those switched
+// off before it never appear, later ones join the built tree, and a resting one that moves is found where it is.
+TEST_F(QueryTest, CollidersAddedTogetherAreFoundOneByOneAfterTheBatchJoins) {
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < 40; ++i) boxes.push_back(Box("Rail" + std::to_string(i), {float(i % 8), 0, float(i / 8)}, Vector3(0.5f)));
+    for (int i : {3, 17, 39}) boxes[static_cast<size_t>(i)]->SetEnabled(false);
+    boxes[5]->SetSize(Vector3(0.25f));
+
+    auto at = [](const Vector3& p) { return Physics::OverlapSphere(p, 0.05f); };
+    for (int i = 0; i < 40; ++i) {
+        const bool off = i == 3 || i == 17 || i == 39;
+        EXPECT_EQ(at({float(i % 8), 0, float(i / 8)}), off ? std::vector<Collider*>{} : std::vector<Collider*>{boxes[i]})
+            << "rail " << i;
+    }
+    EXPECT_TRUE(at({5.2f, 0, 0}).empty());  // the resized box counts at its new size
+
+    BoxCollider* late = Box("Late", {20, 0, 0}, Vector3(0.5f));
+    boxes[17]->SetEnabled(true);
+    boxes[0]->transform()->SetPosition({-10, 0, 0});
+    Physics::SyncTransforms();
+    EXPECT_EQ(at({20, 0, 0}), (std::vector<Collider*>{late}));
+    EXPECT_EQ(at({1, 0, 2}), (std::vector<Collider*>{boxes[17]}));
+    EXPECT_EQ(at({-10, 0, 0}), (std::vector<Collider*>{boxes[0]}));
+    EXPECT_TRUE(at({0, 0, 0}).empty());
+    EXPECT_EQ(physics_->ColliderCount(), 40u - 2u + 1u);
+}

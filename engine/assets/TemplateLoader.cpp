@@ -1,0 +1,243 @@
+#include "engine/assets/TemplateLoader.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Instantiator.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+namespace {
+
+void ReportError(JsonReadContext& ctx, const std::string& where, const std::string& message) {
+    ++ctx.errors;
+    Log::Error("[Assets] {}: field '{}': {}", SafeForLog(ctx.file), SafeForLog(where), message);
+}
+
+// Builds one node of an object tree (and its children) into the template store.
+class TreeBuilder {
+public:
+    TreeBuilder(JsonReadContext& ctx) : ctx_(ctx) {
+        ctx_.findLocal = [this](std::string_view id) -> GameObject* {
+            auto it = ids_.find(std::string(id));
+            return it == ids_.end() ? nullptr : it->second.Get();
+        };
+    }
+
+    GameObject* Build(const json& node, Transform* parent, const std::string& path) {
+        if (!node.is_object()) {
+            ReportError(ctx_, path, "expected an object node");
+            return nullptr;
+        }
+        GameObject* go = node.contains("template") ? CopyTemplate(node, path) : Create(node, path);
+        if (!go) return nullptr;
+        if (parent) go->transform()->SetParent(parent, false);
+        ApplyCommon(node, *go, path);
+        return go;
+    }
+
+private:
+    GameObject* Create(const json& node, const std::string& path) {
+        std::string name = node.value("name", std::string("GameObject"));
+        GameObject* go = GameObject::Create(name, &Engine::TemplateStore());
+        if (auto it = node.find("transform"); it != node.end()) {
+            const json& t = *it;
+            std::string type = t.is_object() ? t.value("type", std::string()) : std::string();
+            const ComponentType* ct = TypeRegistry::FindComponentType(type);
+            if (!ct || !ct->isTransform) {
+                ReportError(ctx_, path + ".transform", "unknown transform type '" + SafeForLog(type) + "'");
+            } else {
+                Transform* tr = go->ReplaceTransform(*ct);
+                ReadFields(t, *tr, ctx_, path + ".transform", {"type"});
+            }
+        }
+        return go;
+    }
+
+    GameObject* CopyTemplate(const json& node, const std::string& path) {
+        const json& ref = node["template"];
+        if (!ref.is_string()) {
+            ReportError(ctx_, path + ".template", "expected a template name");
+            return nullptr;
+        }
+        std::string name = ref.get<std::string>();
+        GameObject* source = AssetDatabase::FindTemplate(name);
+        if (!source) {
+            ReportError(ctx_, path + ".template", "no template named '" + SafeForLog(name) + "'");
+            return nullptr;
+        }
+        GameObject* copy = Instantiator::CopyTrees({source}, Engine::TemplateStore()).front();
+        if (auto it = node.find("override"); it != node.end()) {
+            if (!it->is_object()) {
+                ReportError(ctx_, path + ".override", "expected an object of component types");
+            } else {
+                for (auto c = it->begin(); c != it->end(); ++c) {
+                    std::string where = path + ".override." + c.key();
+                    Component* target = FindComponentByTypeName(*copy, c.key());
+                    if (!target) ReportError(ctx_, where, "the template has no component '" + SafeForLog(c.key()) + "'");
+                    else ReadFields(c.value(), *target, ctx_, where);
+                }
+            }
+        }
+        return copy;
+    }
+
+    static Component* FindComponentByTypeName(GameObject& root, const std::string& typeName) {
+        Component* found = nullptr;
+        root.VisitHierarchy(true, [&](const GameObject& go) {
+            for (auto& c : go.Components()) {
+                if (c->Type() && c->Type()->name == typeName) {
+                    found = c.get();
+                    return false;
+                }
+            }
+            return true;
+        });
+        return found;
+    }
+
+    void ApplyCommon(const json& node, GameObject& go, const std::string& path) {
+        static const std::vector<std::string> known = {"name", "id", "tag", "layer", "active", "position", "rotation",
+                                                       "scale", "transform", "components", "children", "template",
+                                                       "override"};
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                ReportError(ctx_, path + "." + it.key(), "unknown node key");
+        }
+        if (node.contains("template") && node.contains("name") && node["name"].is_string())
+            go.SetName(node["name"].get<std::string>());
+        if (auto it = node.find("id"); it != node.end()) {
+            if (!it->is_string()) ReportError(ctx_, path + ".id", "expected text");
+            else if (ids_.count(it->get<std::string>())) ReportError(ctx_, path + ".id", "duplicate id '" + SafeForLog(it->get<std::string>()) + "'");
+            else ids_[it->get<std::string>()] = &go;
+        }
+        if (auto it = node.find("tag"); it != node.end() && it->is_string()) go.SetTag(it->get<std::string>());
+        if (auto it = node.find("layer"); it != node.end()) {
+            if (it->is_number_integer()) go.SetLayer(it->get<int>());
+            else ReportError(ctx_, path + ".layer", "expected a whole number");
+        }
+        if (auto it = node.find("active"); it != node.end()) {
+            if (it->is_boolean()) go.SetActive(it->get<bool>());
+            else ReportError(ctx_, path + ".active", "expected true or false");
+        }
+        ReadPose(node, go, path);
+        if (auto it = node.find("components"); it != node.end()) AddComponents(*it, go, path + ".components");
+        if (auto it = node.find("children"); it != node.end()) {
+            if (!it->is_array()) {
+                ReportError(ctx_, path + ".children", "expected a list of nodes");
+            } else {
+                for (size_t i = 0; i < it->size(); ++i)
+                    Build((*it)[i], go.transform(), path + ".children[" + std::to_string(i) + "]");
+            }
+        }
+    }
+
+    void ReadPose(const json& node, GameObject& go, const std::string& path) {
+        struct PoseFields {
+            Vector3 position;
+            Quaternion rotation;
+            Vector3 scale;
+            void Fields(FieldVisitor& v) {
+                v("position", position);
+                v("rotation", rotation);
+                v("scale", scale);
+            }
+        };
+        Transform* t = go.transform();
+        PoseFields pose{t->LocalPosition(), t->LocalRotation(), t->LocalScale()};
+        json subset = json::object();
+        for (const char* key : {"position", "rotation", "scale"}) {
+            if (node.contains(key)) subset[key] = node[key];
+        }
+        if (subset.empty()) return;
+        ReadFields(subset, pose, ctx_, path);
+        t->SetLocalPosition(pose.position);
+        t->SetLocalRotation(pose.rotation);
+        t->SetLocalScale(pose.scale);
+    }
+
+    void AddComponents(const json& list, GameObject& go, const std::string& path) {
+        if (!list.is_array()) {
+            ReportError(ctx_, path, "expected a list of components");
+            return;
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            const json& c = list[i];
+            std::string where = path + "[" + std::to_string(i) + "]";
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                ReportError(ctx_, where, "a component needs a \"type\"");
+                continue;
+            }
+            std::string type = c["type"].get<std::string>();
+            const ComponentType* ct = TypeRegistry::FindComponentType(type);
+            if (!ct) {
+                ReportError(ctx_, where + ".type", "unknown component type '" + SafeForLog(type) + "'");
+                continue;
+            }
+            if (ct->isTransform) {
+                ReportError(ctx_, where + ".type", "a transform type goes in the node's \"transform\"");
+                continue;
+            }
+            Component* component = go.AddComponent(*ct);
+            if (component) ReadFields(c, *component, ctx_, where + " (" + type + ")", {"type"});
+        }
+    }
+
+    JsonReadContext& ctx_;
+    std::unordered_map<std::string, Ref<GameObject>> ids_;
+};
+
+// References to "#id"s resolve while the builder still knows the tree's ids.
+void ResolveDeferred(JsonReadContext& ctx) {
+    for (auto& fixup : ctx.deferred) fixup();
+    ctx.deferred.clear();
+    ctx.findLocal = nullptr;
+}
+
+}  // namespace
+
+void TemplateLoader::ReadTemplate(const json& document, TemplateAsset& asset, JsonReadContext& ctx) {
+    TreeBuilder builder(ctx);
+    auto root = document.find("root");
+    if (root == document.end()) {
+        ReportError(ctx, "root", "a template needs a \"root\" node");
+    } else {
+        asset.SetRoot(builder.Build(*root, nullptr, "root"));
+    }
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        if (it.key() != "type" && it.key() != "name" && it.key() != "root") ReportError(ctx, it.key(), "unknown field");
+    }
+    ResolveDeferred(ctx);
+}
+
+void TemplateLoader::ReadScene(const json& document, SceneAsset& scene, JsonReadContext& ctx) {
+    TreeBuilder builder(ctx);
+    if (auto it = document.find("buildIndex"); it != document.end() && it->is_number_integer()) {
+        scene.buildIndex = it->get<int>();
+    } else {
+        ReportError(ctx, "buildIndex", "a scene needs a whole-number \"buildIndex\"");
+    }
+    auto objects = document.find("objects");
+    if (objects == document.end() || !objects->is_array()) {
+        ReportError(ctx, "objects", "a scene needs a list of \"objects\"");
+    } else {
+        for (size_t i = 0; i < objects->size(); ++i) {
+            GameObject* root = builder.Build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");
+            if (root) scene.roots.emplace_back(root);
+        }
+    }
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        const std::string& k = it.key();
+        if (k != "type" && k != "name" && k != "buildIndex" && k != "objects") ReportError(ctx, k, "unknown field");
+    }
+    ResolveDeferred(ctx);
+}
+
+}  // namespace engine
