@@ -191,6 +191,8 @@ TEST_F(LevelFlow, PassengersCountToTheGoalThenVictoryAndUnlockOnce) {
     LevelManager::OnLevelVictoryEvent.Subscribe([&](bool gold) { victories.push_back(gold); });
     for (int i = 0; i < 4; ++i) m->AddPassenger();
     EXPECT_EQ(added, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_TRUE(victories.empty());  // the train's victory wave runs first
+    RunFor(3.0);
     EXPECT_EQ(victories, std::vector<bool>{false});
     EXPECT_EQ(SaveController::UnlockedLevel(), 2);
     EXPECT_TRUE(Built("TrainTile")[0]->GetComponent<TrainController>()->HasWon());
@@ -199,6 +201,7 @@ TEST_F(LevelFlow, PassengersCountToTheGoalThenVictoryAndUnlockOnce) {
     m->LoadLevel(0);
     for (int i = 0; i < 3; ++i) m->AddPassenger();
     EXPECT_EQ(SaveController::UnlockedLevel(), 2);
+    RunFor(3.0);
     EXPECT_EQ(victories.size(), 2u);
 }
 
