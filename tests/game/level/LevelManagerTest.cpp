@@ -362,6 +362,24 @@ TEST_F(LevelFlow, WagonSizeAndSkinsComeFromTheLevelWhenItSaysSo) {
     EXPECT_EQ(t->AppliedWagonSkin(), 5);
 }
 
+TEST_F(LevelFlow, TheSavedLevelIsBuiltOnceAndItsTrainKeepsTheForcedSkinsThroughItsStart) {
+    AddLevels("RR");
+    database_->allLevels[1]->forceTrainSkins = true;
+    database_->allLevels[1]->forcedLocomotiveSkinIndex = 2;
+    database_->allLevels[1]->forcedWagonSkinIndex = 3;
+    SaveController::SetCurrentSavedLevel(1);
+    SaveController::SetSelectedSkin(1);
+    builder_->levelDataToBuild = database_->allLevels[0];  // as the scene may leave it
+    Manager();
+    Frames(3);
+    auto trains = engine::FindObjectsOfType<TrainController>(true);
+    ASSERT_EQ(trains.size(), 1u);
+    EXPECT_EQ(builder_->levelDataToBuild, database_->allLevels[1]);
+    EXPECT_EQ(trains[0]->AppliedLocomotiveSkin(), 2);
+    EXPECT_EQ(trains[0]->AppliedWagonSkin(), 3);
+    EXPECT_EQ(Built("TrainTile").size(), 1u);
+}
+
 TEST_F(LevelFlow, SecondManagerRemovesItselfAndAMissingBuilderIsCreated) {
     AddLevels("RR");
     engine::DestroyImmediate(builderObject_);
