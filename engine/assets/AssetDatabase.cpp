@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/assets/JsonDocument.h"
 #include "engine/assets/JsonFields.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Instantiator.h"
@@ -52,7 +53,40 @@ void ReportError(JsonReadContext& ctx, const std::string& where, const std::stri
     Log::Error("[Assets] {}: field '{}': {}", ctx.file, where, message);
 }
 
+// An exception of the JSON library while a file's contents are read is one error naming the file: what was
+// read before it stays, the references not yet resolved are dropped, and the other files still load.
+template <class Read>
+void ReadGuarded(JsonReadContext& ctx, Read&& read) {
+    try {
+        read();
+    } catch (const json::exception& e) {
+        ctx.deferred.clear();
+        ++ctx.errors;
+        Log::Error("[Assets] {}: unreadable value: {}", ctx.file, e.what());
+    }
+}
+
 void BuildTemplate(PendingFile& file);
+
+// Children deeper than this are refused: copying, destroying and walking a tree recurse once per level.
+constexpr int kMaxChildDepth = 64;
+
+// Levels of children below `root`, counted without recursion.
+int TreeHeight(Transform* root) {
+    int height = 0;
+    std::vector<std::pair<Transform*, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        height = std::max(height, depth);
+        for (int i = 0; i < node->ChildCount(); ++i) pending.emplace_back(node->GetChild(i), depth + 1);
+    }
+    return height;
+}
+
+std::string NestedTooDeep() {
+    return "children nested more than " + std::to_string(kMaxChildDepth) + " levels deep are left out";
+}
 
 // Builds one node of an object tree (and its children) into the template store.
 class TreeBuilder {
@@ -78,11 +112,16 @@ public:
 
 private:
     GameObject* Create(const json& node, const std::string& path) {
-        std::string name = node.value("name", std::string("GameObject"));
+        std::string name = "GameObject";
+        if (auto it = node.find("name"); it != node.end()) {
+            if (it->is_string()) name = it->get<std::string>();
+            else ReportError(ctx_, path + ".name", "expected text");
+        }
         GameObject* go = GameObject::Create(name, &Engine::TemplateStore());
         if (auto it = node.find("transform"); it != node.end()) {
             const json& t = *it;
-            std::string type = t.is_object() ? t.value("type", std::string()) : std::string();
+            auto typeKey = t.find("type");  // end() for anything but an object
+            std::string type = typeKey != t.end() && typeKey->is_string() ? typeKey->get<std::string>() : std::string();
             const ComponentType* ct = TypeRegistry::FindComponentType(type);
             if (!ct || !ct->isTransform) {
                 ReportError(ctx_, path + ".transform", "unknown transform type '" + type + "'");
@@ -104,6 +143,10 @@ private:
         GameObject* source = AssetDatabase::FindTemplate(name);
         if (!source) {
             ReportError(ctx_, path + ".template", "no template named '" + name + "'");
+            return nullptr;
+        }
+        if (depth_ + TreeHeight(source->transform()) > kMaxChildDepth) {
+            ReportError(ctx_, path + ".template", "the copy of '" + name + "' is left out: " + NestedTooDeep());
             return nullptr;
         }
         GameObject* copy = Instantiator::CopyTrees({source}, Engine::TemplateStore()).front();
@@ -153,8 +196,9 @@ private:
         }
         if (auto it = node.find("tag"); it != node.end() && it->is_string()) go.SetTag(it->get<std::string>());
         if (auto it = node.find("layer"); it != node.end()) {
-            if (it->is_number_integer()) go.SetLayer(it->get<int>());
-            else ReportError(ctx_, path + ".layer", "expected a whole number");
+            int layer = 0;
+            if (std::string error; ReadWholeNumber(*it, layer, error)) go.SetLayer(layer);
+            else ReportError(ctx_, path + ".layer", error);
         }
         if (auto it = node.find("active"); it != node.end()) {
             if (it->is_boolean()) go.SetActive(it->get<bool>());
@@ -162,14 +206,22 @@ private:
         }
         ReadPose(node, go, path);
         if (auto it = node.find("components"); it != node.end()) AddComponents(*it, go, path + ".components");
-        if (auto it = node.find("children"); it != node.end()) {
-            if (!it->is_array()) {
-                ReportError(ctx_, path + ".children", "expected a list of nodes");
-            } else {
-                for (size_t i = 0; i < it->size(); ++i)
-                    Build((*it)[i], go.transform(), path + ".children[" + std::to_string(i) + "]");
-            }
+        if (auto it = node.find("children"); it != node.end()) AddChildren(*it, go, path + ".children");
+    }
+
+    void AddChildren(const json& list, GameObject& go, const std::string& path) {
+        if (!list.is_array()) {
+            ReportError(ctx_, path, "expected a list of nodes");
+            return;
         }
+        if (list.empty()) return;
+        if (depth_ >= kMaxChildDepth) {
+            ReportError(ctx_, path, NestedTooDeep());
+            return;
+        }
+        ++depth_;
+        for (size_t i = 0; i < list.size(); ++i) Build(list[i], go.transform(), path + "[" + std::to_string(i) + "]");
+        --depth_;
     }
 
     void ReadPose(const json& node, GameObject& go, const std::string& path) {
@@ -225,6 +277,7 @@ private:
 
     JsonReadContext& ctx_;
     std::unordered_map<std::string, Ref<GameObject>> ids_;
+    int depth_ = 0;  // of the node being built: 0 for a root
 };
 
 void FinishContext(JsonReadContext& ctx) {
@@ -244,44 +297,51 @@ void BuildTemplate(PendingFile& file) {
     JsonReadContext ctx;
     ctx.file = file.file;
     TreeBuilder builder(ctx);
-    auto* asset = static_cast<TemplateAsset*>(file.asset);
-    auto root = file.document.find("root");
-    if (root == file.document.end()) {
-        ReportError(ctx, "root", "a template needs a \"root\" node");
-    } else {
-        asset->SetRoot(builder.Build(*root, nullptr, "root"));
-    }
-    for (auto it = file.document.begin(); it != file.document.end(); ++it) {
-        if (it.key() != "type" && it.key() != "name" && it.key() != "root") ReportError(ctx, it.key(), "unknown field");
-    }
+    ReadGuarded(ctx, [&] {
+        auto* asset = static_cast<TemplateAsset*>(file.asset);
+        auto root = file.document.find("root");
+        if (root == file.document.end()) {
+            ReportError(ctx, "root", "a template needs a \"root\" node");
+        } else {
+            asset->SetRoot(builder.Build(*root, nullptr, "root"));
+        }
+        for (auto it = file.document.begin(); it != file.document.end(); ++it) {
+            if (it.key() != "type" && it.key() != "name" && it.key() != "root") ReportError(ctx, it.key(), "unknown field");
+        }
+    });
     FinishContext(ctx);
     file.building = false;
     file.built = true;
+}
+
+void ReadBuildIndex(const json& document, SceneAsset& scene, JsonReadContext& ctx) {
+    auto it = document.find("buildIndex");
+    std::string error = "a scene needs a whole-number \"buildIndex\"";
+    if (it != document.end() && it->is_number() && ReadWholeNumber(*it, scene.buildIndex, error)) return;
+    ReportError(ctx, "buildIndex", error);
 }
 
 void BuildScene(PendingFile& file) {
     JsonReadContext ctx;
     ctx.file = file.file;
     TreeBuilder builder(ctx);
-    auto* scene = static_cast<SceneAsset*>(file.asset);
-    if (auto it = file.document.find("buildIndex"); it != file.document.end() && it->is_number_integer()) {
-        scene->buildIndex = it->get<int>();
-    } else {
-        ReportError(ctx, "buildIndex", "a scene needs a whole-number \"buildIndex\"");
-    }
-    auto objects = file.document.find("objects");
-    if (objects == file.document.end() || !objects->is_array()) {
-        ReportError(ctx, "objects", "a scene needs a list of \"objects\"");
-    } else {
-        for (size_t i = 0; i < objects->size(); ++i) {
-            GameObject* root = builder.Build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");
-            if (root) scene->roots.emplace_back(root);
+    ReadGuarded(ctx, [&] {
+        auto* scene = static_cast<SceneAsset*>(file.asset);
+        ReadBuildIndex(file.document, *scene, ctx);
+        auto objects = file.document.find("objects");
+        if (objects == file.document.end() || !objects->is_array()) {
+            ReportError(ctx, "objects", "a scene needs a list of \"objects\"");
+        } else {
+            for (size_t i = 0; i < objects->size(); ++i) {
+                GameObject* root = builder.Build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");
+                if (root) scene->roots.emplace_back(root);
+            }
         }
-    }
-    for (auto it = file.document.begin(); it != file.document.end(); ++it) {
-        const std::string& k = it.key();
-        if (k != "type" && k != "name" && k != "buildIndex" && k != "objects") ReportError(ctx, k, "unknown field");
-    }
+        for (auto it = file.document.begin(); it != file.document.end(); ++it) {
+            const std::string& k = it.key();
+            if (k != "type" && k != "name" && k != "buildIndex" && k != "objects") ReportError(ctx, k, "unknown field");
+        }
+    });
     FinishContext(ctx);
     file.built = true;
 }
@@ -289,7 +349,7 @@ void BuildScene(PendingFile& file) {
 void ReadDataAsset(PendingFile& file) {
     JsonReadContext ctx;
     ctx.file = file.file;
-    ReadFields(file.document, *file.asset, ctx, "", {"type", "name"});
+    ReadGuarded(ctx, [&] { ReadFields(file.document, *file.asset, ctx, "", {"type", "name"}); });
     FinishContext(ctx);
     file.built = true;
 }
@@ -297,11 +357,9 @@ void ReadDataAsset(PendingFile& file) {
 // Parses a file's header and creates its (empty) asset; the fields are read once every asset exists.
 std::unique_ptr<Asset> CreateFromJson(PendingFile& file, std::string_view text) {
     Database& db = Db();
-    try {
-        file.document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    if (std::string error; !ParseJsonDocument(text, file.document, error)) {
         ++db.errors;
-        Log::Error("[Assets] {}: malformed JSON: {}", file.file, e.what());
+        Log::Error("[Assets] {}: {}", file.file, error);
         return nullptr;
     }
     if (!file.document.is_object() || !file.document.contains("type") || !file.document["type"].is_string()) {
