@@ -88,6 +88,13 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
         engine::Log::Error("[LevelBuilder] gridSizeY is 0 or less. Cannot build level grid. Aborting.");
         return;
     }
+    if (!levelData->FitsMaxGridSize()) {
+        engine::Log::Error("[LevelBuilder] Level '{}' ({}): grid size {} x {} is larger than {} x {}. Cannot build "
+                           "level grid. Aborting.",
+                           engine::SafeForLog(levelData->Name()), engine::SafeForLog(levelData->SourcePath()), levelData->gridSizeX, levelData->gridSizeY,
+                           LevelData::MaxGridSize, LevelData::MaxGridSize);
+        return;
+    }
     const long long cellCount = static_cast<long long>(levelData->gridSizeX) * levelData->gridSizeY;
     if (levelData->trainIndex >= cellCount) {
         engine::Log::Warning("[LevelBuilder] '{}': trainIndex {} is outside its {}x{} grid; building it without a train.",

@@ -1,8 +1,6 @@
 #include "LevelData.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 
 #include "engine/core/Log.h"
 
@@ -84,9 +82,9 @@ void LevelData::ValidateGrid() {
 
     int count = 0;
     if (!TryGetCellCount(count)) {
-        engine::Log::Error("[LevelData] Level '{}' ({}): grid size {} x {} gives no valid cell count; "
-                           "the level is left without cells.",
-                           engine::SafeForLog(Name()), engine::SafeForLog(SourcePath()), gridSizeX, gridSizeY);
+        engine::Log::Error("[LevelData] Level '{}' ({}): grid size {} x {} gives no valid cell count (each side "
+                           "0 to {}); the level is left without cells.",
+                           engine::SafeForLog(Name()), engine::SafeForLog(SourcePath()), gridSizeX, gridSizeY, MaxGridSize);
         count = 0;
     }
 
@@ -111,12 +109,10 @@ void LevelData::MigrateEnvironmentExtras() {
     hasMigratedEnvironmentExtras = true;
 }
 
-// False for a negative side or a product beyond int: no array of that size is ever built.
+// False for a negative side or one beyond MaxGridSize: no array of that size is ever built.
 bool LevelData::TryGetCellCount(int& count) const {
-    if (gridSizeX < 0 || gridSizeY < 0) return false;
-    const int64_t cells = static_cast<int64_t>(gridSizeX) * static_cast<int64_t>(gridSizeY);
-    if (cells > INT_MAX) return false;
-    count = static_cast<int>(cells);
+    if (gridSizeX < 0 || gridSizeY < 0 || !FitsMaxGridSize()) return false;
+    count = gridSizeX * gridSizeY;
     return true;
 }
 

@@ -66,6 +66,10 @@ struct CoinConfig {
 
 class LevelData : public engine::Asset {
 public:
+    // The largest side of a level, in tiles. A larger grid is refused: its arrays alone would take gigabytes
+    // and its build minutes.
+    static constexpr int MaxGridSize = 256;
+
     LevelData();
 
     int gridSizeX = 28;
@@ -96,8 +100,10 @@ public:
     void Fields(engine::FieldVisitor& v) override;
 
     // Repairs the level in place before a build: array lengths matched to the grid, zero base scales made
-    // one, an out-of-grid train removed. A grid size that gives no valid cell count leaves no cells.
+    // one, an out-of-grid train removed. A grid size that gives no valid cell count (a negative side, or one
+    // beyond MaxGridSize) leaves no cells.
     void ValidateGrid();
+    bool FitsMaxGridSize() const { return gridSizeX <= MaxGridSize && gridSizeY <= MaxGridSize; }
     // One list of flat cell indices per 4-connected passenger zone, in the order of each zone's smallest
     // index; each list holds its cells in breadth-first order from that seed.
     std::vector<std::vector<int>> GetMergedSpawnerZones() const;

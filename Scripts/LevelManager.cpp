@@ -85,7 +85,7 @@ void LevelManager::Start() {
 }
 
 bool LevelManager::IsBuildable(const LevelData* level) {
-    return level && level->gridSizeX > 0 && level->gridSizeY > 0;
+    return level && level->gridSizeX > 0 && level->gridSizeY > 0 && level->FitsMaxGridSize();
 }
 
 LevelData* LevelManager::LevelAt(int index) const {

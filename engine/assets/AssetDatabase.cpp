@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/assets/JsonDocument.h"
 #include "engine/assets/JsonFields.h"
 #include "engine/assets/TemplateLoader.h"
 #include "engine/core/Engine.h"
@@ -48,6 +49,20 @@ Database& Db() {
     return *db;
 }
 
+// An exception of the JSON library while a file's contents are read is one error naming the file: what was
+// read before it stays, the references not yet resolved are dropped, and the other files still load.
+template <class Read>
+void ReadGuarded(JsonReadContext& ctx, Read&& read) {
+    try {
+        read();
+    } catch (const json::exception& e) {
+        ctx.deferred.clear();
+        ctx.findLocal = nullptr;
+        ++ctx.errors;
+        Log::Error("[Assets] {}: unreadable value: {}", SafeForLog(ctx.file), SafeForLog(e.what()));
+    }
+}
+
 void FinishContext(JsonReadContext& ctx) {
     for (auto& fixup : ctx.deferred) fixup();
     ctx.deferred.clear();
@@ -64,7 +79,7 @@ void BuildTemplate(PendingFile& file) {
     file.building = true;
     JsonReadContext ctx;
     ctx.file = file.file;
-    TemplateLoader::ReadTemplate(file.document, *static_cast<TemplateAsset*>(file.asset), ctx);
+    ReadGuarded(ctx, [&] { TemplateLoader::ReadTemplate(file.document, *static_cast<TemplateAsset*>(file.asset), ctx); });
     FinishContext(ctx);
     file.building = false;
     file.built = true;
@@ -73,7 +88,7 @@ void BuildTemplate(PendingFile& file) {
 void BuildScene(PendingFile& file) {
     JsonReadContext ctx;
     ctx.file = file.file;
-    TemplateLoader::ReadScene(file.document, *static_cast<SceneAsset*>(file.asset), ctx);
+    ReadGuarded(ctx, [&] { TemplateLoader::ReadScene(file.document, *static_cast<SceneAsset*>(file.asset), ctx); });
     FinishContext(ctx);
     file.built = true;
 }
@@ -81,7 +96,7 @@ void BuildScene(PendingFile& file) {
 void ReadDataAsset(PendingFile& file) {
     JsonReadContext ctx;
     ctx.file = file.file;
-    ReadFields(file.document, *file.asset, ctx, "", {"type", "name"});
+    ReadGuarded(ctx, [&] { ReadFields(file.document, *file.asset, ctx, "", {"type", "name"}); });
     FinishContext(ctx);
     file.built = true;
 }
@@ -89,11 +104,9 @@ void ReadDataAsset(PendingFile& file) {
 // Parses a file's header and creates its (empty) asset; the fields are read once every asset exists.
 std::unique_ptr<Asset> CreateFromJson(PendingFile& file, std::string_view text) {
     Database& db = Db();
-    try {
-        file.document = json::parse(text);
-    } catch (const json::parse_error& e) {
+    if (std::string error; !ParseJsonDocument(text, file.document, error)) {
         ++db.errors;
-        Log::Error("[Assets] {}: malformed JSON: {}", SafeForLog(file.file), SafeForLog(e.what()));
+        Log::Error("[Assets] {}: {}", SafeForLog(file.file), SafeForLog(error));
         return nullptr;
     }
     if (!file.document.is_object() || !file.document.contains("type") || !file.document["type"].is_string()) {

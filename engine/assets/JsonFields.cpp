@@ -1,6 +1,8 @@
 #include "engine/assets/JsonFields.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/GameObject.h"
@@ -9,6 +11,32 @@
 namespace engine {
 
 using nlohmann::json;
+
+bool ReadWholeNumber(const json& value, int& out, std::string& error) {
+    constexpr double kLowest = INT32_MIN, kHighest = INT32_MAX;
+    if (value.is_number_unsigned()) {
+        // Read as unsigned: as a signed 64-bit number 18446744073709551615 would pass for -1.
+        const auto number = value.get<uint64_t>();
+        if (number > static_cast<uint64_t>(INT32_MAX)) return error = "number out of range", false;
+        out = static_cast<int>(number);
+        return true;
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.get<int64_t>();
+        if (number < INT32_MIN || number > INT32_MAX) return error = "number out of range", false;
+        out = static_cast<int>(number);
+        return true;
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::trunc(number) != number) return error = "expected a whole number", false;
+        if (number < kLowest || number > kHighest) return error = "number out of range", false;
+        out = static_cast<int>(number);
+        return true;
+    }
+    error = "expected a whole number";
+    return false;
+}
 
 JsonFieldReader::JsonFieldReader(const json& root, JsonReadContext& context, std::string basePath,
                                  const std::vector<std::string_view>& reserved)
@@ -70,15 +98,7 @@ void JsonFieldReader::Leaf(std::string_view name, int& v) {
     std::string path;
     const json* j = Value(name, path);
     if (!j) return;
-    if (j->is_number_integer()) {
-        auto value = j->get<int64_t>();
-        if (value < INT32_MIN || value > INT32_MAX) Error(path, "number out of range");
-        else v = static_cast<int>(value);
-    } else if (j->is_number_float() && j->get<double>() == static_cast<double>(static_cast<int64_t>(j->get<double>()))) {
-        v = static_cast<int>(j->get<double>());
-    } else {
-        Error(path, "expected a whole number");
-    }
+    if (std::string error; !ReadWholeNumber(*j, v, error)) Error(path, error);
 }
 
 void JsonFieldReader::Leaf(std::string_view name, float& v) {
@@ -126,6 +146,29 @@ void JsonFieldReader::ReadNumbers(std::string_view name, V& out, int count, F&& 
     assign(out, values);
 }
 
+// Whole-number vectors: each entry is checked like an int field, so a float beyond the range is refused.
+template <class V, class F>
+void JsonFieldReader::ReadWholeNumbers(std::string_view name, V& out, int count, F&& assign) {
+    std::string path;
+    const json* j = Value(name, path);
+    if (!j) return;
+    const std::string expected = "expected a list of " + std::to_string(count) + " whole numbers";
+    if (!j->is_array() || static_cast<int>(j->size()) != count) {
+        Error(path, expected);
+        return;
+    }
+    int values[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        const json& entry = (*j)[static_cast<size_t>(i)];
+        std::string error;
+        if (!entry.is_number() || !ReadWholeNumber(entry, values[i], error)) {
+            Error(path, entry.is_number() ? error : expected);
+            return;
+        }
+    }
+    assign(out, values);
+}
+
 void JsonFieldReader::Leaf(std::string_view name, Vector2& v) {
     ReadNumbers(name, v, 2, [](Vector2& o, float* f) { o = {f[0], f[1]}; });
 }
@@ -136,12 +179,10 @@ void JsonFieldReader::Leaf(std::string_view name, Vector4& v) {
     ReadNumbers(name, v, 4, [](Vector4& o, float* f) { o = {f[0], f[1], f[2], f[3]}; });
 }
 void JsonFieldReader::Leaf(std::string_view name, Vector2Int& v) {
-    ReadNumbers(name, v, 2, [](Vector2Int& o, float* f) { o = {static_cast<int>(f[0]), static_cast<int>(f[1])}; });
+    ReadWholeNumbers(name, v, 2, [](Vector2Int& o, const int* n) { o = {n[0], n[1]}; });
 }
 void JsonFieldReader::Leaf(std::string_view name, Vector3Int& v) {
-    ReadNumbers(name, v, 3, [](Vector3Int& o, float* f) {
-        o = {static_cast<int>(f[0]), static_cast<int>(f[1]), static_cast<int>(f[2])};
-    });
+    ReadWholeNumbers(name, v, 3, [](Vector3Int& o, const int* n) { o = {n[0], n[1], n[2]}; });
 }
 
 void JsonFieldReader::Leaf(std::string_view name, Quaternion& v) {

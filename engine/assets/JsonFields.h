@@ -28,6 +28,10 @@ template <class T>
 void ReadFields(const nlohmann::json& json, T& target, JsonReadContext& context, std::string_view path,
                 const std::vector<std::string_view>& reserved = {});
 
+// A JSON number as an int: a whole number (1 or 1.0) within the int range. False with `error` set otherwise;
+// a float beyond the range is never converted (that would be undefined).
+bool ReadWholeNumber(const nlohmann::json& value, int& out, std::string& error);
+
 // The visitor behind ReadFields.
 class JsonFieldReader final : public FieldVisitor {
 public:
@@ -68,6 +72,8 @@ private:
     void Error(const std::string& path, const std::string& message);
     template <class V, class F>
     void ReadNumbers(std::string_view name, V& out, int count, F&& assign);
+    template <class V, class F>
+    void ReadWholeNumbers(std::string_view name, V& out, int count, F&& assign);
     void CheckUnknown(const Scope& scope);
 
     JsonReadContext& context_;

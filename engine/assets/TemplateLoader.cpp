@@ -21,6 +21,26 @@ void ReportError(JsonReadContext& ctx, const std::string& where, const std::stri
     Log::Error("[Assets] {}: field '{}': {}", SafeForLog(ctx.file), SafeForLog(where), message);
 }
 
+// Children deeper than this are refused: copying, destroying and walking a tree recurse once per level.
+constexpr int kMaxChildDepth = 64;
+
+// Levels of children below `root`, counted without recursion.
+int TreeHeight(Transform* root) {
+    int height = 0;
+    std::vector<std::pair<Transform*, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        height = std::max(height, depth);
+        for (int i = 0; i < node->ChildCount(); ++i) pending.emplace_back(node->GetChild(i), depth + 1);
+    }
+    return height;
+}
+
+std::string NestedTooDeep() {
+    return "children nested more than " + std::to_string(kMaxChildDepth) + " levels deep are left out";
+}
+
 // Builds one node of an object tree (and its children) into the template store.
 class TreeBuilder {
 public:
@@ -45,11 +65,16 @@ public:
 
 private:
     GameObject* Create(const json& node, const std::string& path) {
-        std::string name = node.value("name", std::string("GameObject"));
+        std::string name = "GameObject";
+        if (auto it = node.find("name"); it != node.end()) {
+            if (it->is_string()) name = it->get<std::string>();
+            else ReportError(ctx_, path + ".name", "expected text");
+        }
         GameObject* go = GameObject::Create(name, &Engine::TemplateStore());
         if (auto it = node.find("transform"); it != node.end()) {
             const json& t = *it;
-            std::string type = t.is_object() ? t.value("type", std::string()) : std::string();
+            auto typeKey = t.find("type");  // end() for anything but an object
+            std::string type = typeKey != t.end() && typeKey->is_string() ? typeKey->get<std::string>() : std::string();
             const ComponentType* ct = TypeRegistry::FindComponentType(type);
             if (!ct || !ct->isTransform) {
                 ReportError(ctx_, path + ".transform", "unknown transform type '" + SafeForLog(type) + "'");
@@ -71,6 +96,10 @@ private:
         GameObject* source = AssetDatabase::FindTemplate(name);
         if (!source) {
             ReportError(ctx_, path + ".template", "no template named '" + SafeForLog(name) + "'");
+            return nullptr;
+        }
+        if (depth_ + TreeHeight(source->transform()) > kMaxChildDepth) {
+            ReportError(ctx_, path + ".template", "the copy of '" + SafeForLog(name) + "' is left out: " + NestedTooDeep());
             return nullptr;
         }
         GameObject* copy = Instantiator::CopyTrees({source}, Engine::TemplateStore()).front();
@@ -120,8 +149,9 @@ private:
         }
         if (auto it = node.find("tag"); it != node.end() && it->is_string()) go.SetTag(it->get<std::string>());
         if (auto it = node.find("layer"); it != node.end()) {
-            if (it->is_number_integer()) go.SetLayer(it->get<int>());
-            else ReportError(ctx_, path + ".layer", "expected a whole number");
+            int layer = 0;
+            if (std::string error; ReadWholeNumber(*it, layer, error)) go.SetLayer(layer);
+            else ReportError(ctx_, path + ".layer", error);
         }
         if (auto it = node.find("active"); it != node.end()) {
             if (it->is_boolean()) go.SetActive(it->get<bool>());
@@ -129,14 +159,22 @@ private:
         }
         ReadPose(node, go, path);
         if (auto it = node.find("components"); it != node.end()) AddComponents(*it, go, path + ".components");
-        if (auto it = node.find("children"); it != node.end()) {
-            if (!it->is_array()) {
-                ReportError(ctx_, path + ".children", "expected a list of nodes");
-            } else {
-                for (size_t i = 0; i < it->size(); ++i)
-                    Build((*it)[i], go.transform(), path + ".children[" + std::to_string(i) + "]");
-            }
+        if (auto it = node.find("children"); it != node.end()) AddChildren(*it, go, path + ".children");
+    }
+
+    void AddChildren(const json& list, GameObject& go, const std::string& path) {
+        if (!list.is_array()) {
+            ReportError(ctx_, path, "expected a list of nodes");
+            return;
         }
+        if (list.empty()) return;
+        if (depth_ >= kMaxChildDepth) {
+            ReportError(ctx_, path, NestedTooDeep());
+            return;
+        }
+        ++depth_;
+        for (size_t i = 0; i < list.size(); ++i) Build(list[i], go.transform(), path + "[" + std::to_string(i) + "]");
+        --depth_;
     }
 
     void ReadPose(const json& node, GameObject& go, const std::string& path) {
@@ -192,6 +230,7 @@ private:
 
     JsonReadContext& ctx_;
     std::unordered_map<std::string, Ref<GameObject>> ids_;
+    int depth_ = 0;  // of the node being built: 0 for a root
 };
 
 // References to "#id"s resolve while the builder still knows the tree's ids.
@@ -199,6 +238,13 @@ void ResolveDeferred(JsonReadContext& ctx) {
     for (auto& fixup : ctx.deferred) fixup();
     ctx.deferred.clear();
     ctx.findLocal = nullptr;
+}
+
+void ReadBuildIndex(const json& document, SceneAsset& scene, JsonReadContext& ctx) {
+    auto it = document.find("buildIndex");
+    std::string error = "a scene needs a whole-number \"buildIndex\"";
+    if (it != document.end() && it->is_number() && ReadWholeNumber(*it, scene.buildIndex, error)) return;
+    ReportError(ctx, "buildIndex", error);
 }
 
 }  // namespace
@@ -219,11 +265,7 @@ void TemplateLoader::ReadTemplate(const json& document, TemplateAsset& asset, Js
 
 void TemplateLoader::ReadScene(const json& document, SceneAsset& scene, JsonReadContext& ctx) {
     TreeBuilder builder(ctx);
-    if (auto it = document.find("buildIndex"); it != document.end() && it->is_number_integer()) {
-        scene.buildIndex = it->get<int>();
-    } else {
-        ReportError(ctx, "buildIndex", "a scene needs a whole-number \"buildIndex\"");
-    }
+    ReadBuildIndex(document, scene, ctx);
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array()) {
         ReportError(ctx, "objects", "a scene needs a list of \"objects\"");

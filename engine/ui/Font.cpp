@@ -8,6 +8,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/ui/FontTables.h"
 
 namespace engine {
 
@@ -83,7 +84,12 @@ Font::~Font() = default;
 bool Font::LoadFromMemory(std::vector<uint8_t> data, const std::string& nameForMessages) {
     impl_->data = std::move(data);
     const unsigned char* bytes = impl_->data.data();
-    int offset = impl_->data.empty() ? -1 : stbtt_GetFontOffsetForIndex(bytes, 0);
+    if (std::string problem; !ValidateTrueTypeFont(bytes, impl_->data.size(), problem)) {
+        Log::Error("{}: not a readable TrueType font: {}", SafeForLog(nameForMessages), problem);
+        impl_->data.clear();
+        return false;
+    }
+    int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
     if (offset < 0 || !stbtt_InitFont(&impl_->info, bytes, offset)) {
         Log::Error("{}: not a readable TrueType font", SafeForLog(nameForMessages));
         impl_->data.clear();
@@ -130,8 +136,15 @@ float Font::LineHeight(float size) const {
 float Font::Kerning(uint32_t left, uint32_t right, float size) const {
     if (impl_->data.empty()) return 0.0f;
     auto [entry, added] = kerning_.try_emplace(static_cast<uint64_t>(left) << 32 | right, 0);
-    if (added) entry->second = stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right));
+    if (added) entry->second = stbtt_GetGlyphKernAdvance(&impl_->info, GlyphIndex(left), GlyphIndex(right));
     return static_cast<float>(entry->second) * size / impl_->unitsPerEm;
+}
+
+// The character map may name glyphs beyond the font's glyph count; their metrics would be read from past the
+// end of the metrics table, so they are drawn as the missing-glyph box.
+int Font::GlyphIndex(uint32_t codepoint) const {
+    const int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+    return index >= 0 && index < impl_->info.numGlyphs ? index : 0;
 }
 
 const Glyph& Font::GetGlyph(uint32_t codepoint) {
@@ -139,7 +152,7 @@ const Glyph& Font::GetGlyph(uint32_t codepoint) {
     if (found != glyphs_.end()) return found->second;
     Glyph& glyph = glyphs_[codepoint];
     if (impl_->data.empty()) return glyph;
-    int index = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+    int index = GlyphIndex(codepoint);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&impl_->info, index, &advance, &bearing);
     glyph.advance = advance * impl_->atlasScale;

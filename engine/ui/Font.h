@@ -67,6 +67,8 @@ public:
     const Glyph& GetGlyph(uint32_t codepoint);
 
 private:
+    int GlyphIndex(uint32_t codepoint) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unordered_map<uint32_t, Glyph> glyphs_;

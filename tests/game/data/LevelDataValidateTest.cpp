@@ -282,8 +282,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidateGridBadSize,
                                            // The product of two negative sides is positive.
                                            BadSizeCase{"BothNegative", -2, -2},
                                            BadSizeCase{"ProductOverflows", 65536, 65536},
-                                           BadSizeCase{"ProductJustPastInt", INT_MAX, 2}),
+                                           BadSizeCase{"ProductJustPastInt", INT_MAX, 2},
+                                           // Under the int range, but gigabytes of cells.
+                                           BadSizeCase{"ProductJustUnderInt", 46340, 46340},
+                                           BadSizeCase{"WiderThanTheLargest", LevelData::MaxGridSize + 1, 1},
+                                           BadSizeCase{"DeeperThanTheLargest", 1, LevelData::MaxGridSize + 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValidateGrid, TheLargestGridKeepsItsCells) {
+    LevelData level;
+    level.gridSizeX = LevelData::MaxGridSize;
+    level.gridSizeY = LevelData::MaxGridSize;
+    engine::LogCapture log;
+
+    level.ValidateGrid();
+
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+    EXPECT_EQ(level.gridCells.size(), size_t(LevelData::MaxGridSize * LevelData::MaxGridSize));
+}
 
 TEST(ValidateGrid, ZeroWidthIsAnEmptyGridWithoutError) {
     LevelData level;

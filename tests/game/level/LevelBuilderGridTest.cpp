@@ -206,6 +206,31 @@ TEST_F(BuilderGrid, RebuildReplacesTheOldLevelAndBadLevelsLeaveItStanding) {
     EXPECT_TRUE(log.Contains("[LevelBuilder] Assign a LevelData asset to 'levelDataToBuild' to rebuild!"));
 }
 
+TEST_F(BuilderGrid, LevelsLargerThanTheLargestGridAreRefusedAtOnceAndTheOldOneStands) {
+    LevelElement* e = Element("Block", ElementCategory::Rail);
+    LevelData* standing = Level(2, 2, "Standing");
+    Put(standing, 0, 0, e);
+    builder_->BuildLevel(standing);
+    struct Case {
+        int x, y;
+    };
+    // Over the int range the old builder still looped over every cell; just under it, it allocated them all.
+    for (Case c : {Case{LevelData::MaxGridSize + 1, 2}, Case{2, LevelData::MaxGridSize + 1}, Case{46341, 46341},
+                   Case{46340, 46340}}) {
+        SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
+        LevelData* huge = Level(1, 1, "Huge");
+        huge->gridSizeX = c.x;
+        huge->gridSizeY = c.y;
+        engine::LogCapture log;
+        builder_->BuildLevel(huge);
+        EXPECT_EQ(log.Count(engine::LogLevel::Error), 1);
+        EXPECT_TRUE(log.Contains("[LevelBuilder] Level 'Huge'"));
+        EXPECT_TRUE(log.Contains("larger than 256 x 256"));
+        EXPECT_EQ(Built("Piece").size(), 1u) << "the level before it still stands";
+        EXPECT_EQ(huge->gridCells.size(), 1u) << "the refused level is left as it was";
+    }
+}
+
 TEST_F(BuilderGrid, ShortOrOversizedArraysAreRepairedBeforeTheBuild) {
     LevelElement* e = Element("Block", ElementCategory::Rail);
     LevelData* level = Level(3, 2);

@@ -140,6 +140,17 @@ TEST_F(LevelFlow, StartPassesOverSavedLevelsThatCannotBeBuilt) {
     EXPECT_EQ(m->CurrentLevelIndex(), 0) << "wraps to the first level";
 }
 
+TEST_F(LevelFlow, StartPassesOverASavedLevelLargerThanTheLargestGrid) {
+    AddLevels("RR");
+    database_->allLevels[0]->gridSizeY = LevelData::MaxGridSize + 1;
+    SaveController::SetCurrentSavedLevel(0);
+    engine::LogCapture log;
+    LevelManager* m = Manager();
+    Frames(1);
+    EXPECT_EQ(m->CurrentLevelIndex(), 1);
+    EXPECT_TRUE(log.Contains("[LevelManager] Level 0 cannot be built; starting with level 1 instead."));
+}
+
 TEST_F(LevelFlow, LoadRaisesLevelLoadedBeforeTheRebuildWithGoalAndColoursSet) {
     AddLevels("RG", 7);
     LevelManager* m = Manager();
