@@ -1,22 +1,229 @@
 #include "TrainController.h"
 
-#include "engine/core/GameObject.h"
+#include <cmath>
+
+#include "AudioManager.h"
+#include "GameSettingsManager.h"
+#include "SaveController.h"
+#include "TrainSensor.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
 
 namespace Velmor::Quenderholt {
 
 ENGINE_REGISTER_COMPONENT(TrainController);
 
-void TrainController::Fields(engine::FieldVisitor&) {}
+TrainController::TrainController() = default;
 
-void TrainController::ApplySkins(int locomotiveSkinIndex, int wagonSkinIndex) {
-    appliedLocomotiveSkin_ = locomotiveSkinIndex;
-    appliedWagonSkin_ = wagonSkinIndex;
+void TrainController::Fields(engine::FieldVisitor& v) {
+    v("trainSkinData", trainSkinData);
+    v("wagonSkinData", wagonSkinData);
+    v("trainPlaceholder", trainPlaceholder);
+    v("selectedWagonPrefab", selectedWagonPrefab);
+    v("sensorFront", sensorFront);
+    v("sensorBack", sensorBack);
+    v("sensorSweepRadius", sensorSweepRadius);
+    v("particlesData", particlesData);
+    v("Particles_SpawnPoint", Particles_SpawnPoint);
+    v("locomotiveSpacing", locomotiveSpacing);
+    v("wagonSpacing", wagonSpacing);
+    v("wagonCouplingGap", wagonCouplingGap);
+    v("turnDegreesPerSecondAtReferenceSpeed", turnDegreesPerSecondAtReferenceSpeed);
+    v("referenceSpeedForTurnRate", referenceSpeedForTurnRate);
+    v("waypointReachedDistance", waypointReachedDistance);
+    v("intersectionSpeedMultiplier", intersectionSpeedMultiplier);
+    v("logIntersectionDecisions", logIntersectionDecisions);
+    v("coinNoseRadius", coinNoseRadius);
+    v("railNodeHeightAboveTrainPivot", railNodeHeightAboveTrainPivot);
+    v("maxClimbSlope", maxClimbSlope);
+    v("curveChainLength", curveChainLength);
+    v("pathNodeReachDistance", pathNodeReachDistance);
+    v("isLevelComplete", isLevelComplete);
+    v("intersectionClearSafetyMargin", intersectionClearSafetyMargin);
+    v("intersectionReleaseDistance", intersectionReleaseDistance);
+    v("coinsCollectedThisLevel", coinsCollectedThisLevel);
+    v("manualRailConnectionRadius", manualRailConnectionRadius);
 }
 
-void TrainController::TriggerVictorySequence(std::function<void()> onComplete) {
-    if (hasWon_) return;
-    hasWon_ = true;
-    if (onComplete) onComplete();
+void TrainController::Awake() {
+    FetchSkinDataFromProjectSettings();
+    FetchParticlesDataFromProject();
+    FindSpawnPoint();
+}
+
+void TrainController::Start() {
+    rb = GetComponent<engine::Rigidbody>();
+    EnsureCoinNose();
+    if (!rb) {
+        engine::Log::Error("[LOCO] No Rigidbody found on '{}': the locomotive is disabled.", gameObject()->Name());
+        SetEnabled(false);
+        return;
+    }
+    rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
+    rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousSpeculative);
+    SanitizeTuning();
+
+    FetchSkinDataFromProjectSettings();
+    FetchParticlesDataFromProject();
+    FindSpawnPoint();
+    InitializeAllSkins();
+    // A pair asked for before the start (the level's forced skins, the spawner's pair) stands; only a train
+    // that nobody skinned wears the saved selection.
+    if (hasRequestedSkins_) {
+        ApplySkinsUnremembered(appliedLocomotiveSkin_, appliedWagonSkin_);
+    } else {
+        const int saved = SaveController::SelectedSkin();
+        ApplySkinsUnremembered(saved, saved);
+    }
+
+    currentSpeed = 0.0f;
+    targetSpeed = GameSettingsManager::TopSpeed();
+    ClearRailState();
+
+    if (!selectedWagonPrefab && wagonSkinData && !wagonSkinData->wagonSkins.empty()) {
+        selectedWagonPrefab = wagonSkinData->wagonSkins.front().wagonPrefab;
+    }
+
+    Rails::ResolveOverlappingDestinationPoints(Rails::DefaultOverlapTolerance);
+    railNetwork.Build(manualRailConnectionRadius);
+
+    allIntersections.clear();
+    for (IntersectionManager* m : engine::FindObjectsOfType<IntersectionManager>(true)) allIntersections.emplace_back(m);
+
+    DiscoverWagons();
+    RepositionDiscoveredWagons();
+    for (const auto& segment : trainSegments) {
+        if (segment) IgnoreCollisionsWithTrain(segment->gameObject());
+    }
+    CacheUIGameplay();
+    WarmUpPhysicsForLevel();
+    CheckForStartingRailOverlap();
+    LogRunState();
+}
+
+void TrainController::OnDisable() {
+    EndIntersectionStopperCooldown();
+    if (AudioManager* audio = AudioManager::Instance()) audio->StopTrainMovingSound();
+}
+
+void TrainController::SanitizeTuning() {
+    auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!positive(referenceSpeedForTurnRate)) {
+        engine::Log::Warning("[LOCO] '{}': referenceSpeedForTurnRate {} is not above 0; using 10.",
+                             gameObject()->Name(), referenceSpeedForTurnRate);
+        referenceSpeedForTurnRate = 10.0f;
+    }
+    if (!std::isfinite(turnDegreesPerSecondAtReferenceSpeed) || turnDegreesPerSecondAtReferenceSpeed < 0.0f) {
+        engine::Log::Warning("[LOCO] '{}': turnDegreesPerSecondAtReferenceSpeed {} is not a turn rate; using 900.",
+                             gameObject()->Name(), turnDegreesPerSecondAtReferenceSpeed);
+        turnDegreesPerSecondAtReferenceSpeed = 900.0f;
+    }
+    if (!positive(sensorSweepRadius)) {
+        engine::Log::Warning("[LOCO] '{}': sensorSweepRadius {} is not above 0; using 0.2.", gameObject()->Name(),
+                             sensorSweepRadius);
+        sensorSweepRadius = 0.2f;
+    }
+}
+
+void TrainController::ClearRailState() {
+    activeIntersection = nullptr;
+    intersectionEntryStopper = nullptr;
+    currentStopperRail = nullptr;
+    lastActivatedPath = nullptr;
+    pendingRailAfterChain = nullptr;
+    intersectionCooldownTarget = nullptr;
+    intersectionSpeedRestored = false;
+    isWaitingAtStopper = false;
+    pathChainNodes.clear();
+    pathChainNext = 0;
+    intersectionClearDistanceRemaining = 0.0f;
+    intersectionReleaseRemaining = 0.0f;
+}
+
+// The locomotive first, then each active wagon that follows the car before; a wagon whose chain does not
+// lead to the locomotive is not part of the train.
+void TrainController::DiscoverWagons() {
+    trainSegments.clear();
+    trainSegments.emplace_back(transform());
+    std::vector<WagonController*> wagons = engine::FindObjectsOfType<WagonController>(false);
+    for (;;) {
+        engine::Transform* tail = trainSegments.back().Get();
+        WagonController* next = nullptr;
+        for (WagonController* w : wagons) {
+            if (w->targetToFollow.Get() == tail) {
+                next = w;
+                break;
+            }
+        }
+        if (!next) break;
+        // A chain that loops back on itself would never end.
+        bool already = false;
+        for (const auto& s : trainSegments) already = already || s.Get() == next->transform();
+        if (already) break;
+        trainSegments.emplace_back(next->transform());
+    }
+}
+
+// The heads-up display, whose area bounds the swipe, is read with the swipe input; until the screens exist
+// there is none to cache and no swipe is read.
+void TrainController::CacheUIGameplay() {
+    cachedUIGameplay = nullptr;
+    cachedUICamera = nullptr;
+}
+
+void TrainController::CheckForStartingRailOverlap() {
+    TrainSensor* sensor = sensorFront.Get();
+    if (!sensor) return;
+    Rails* found = nullptr;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(sensor->transform()->Position(), 0.25f)) {
+        Rails* r = c->GetComponent<Rails>();
+        if (!r) continue;
+        if (r->railType == Rails::RailType::Stopper) {
+            found = r;
+            break;
+        }
+        if (!found) found = r;
+    }
+    if (found) HandleFrontContact(found->transform());
+}
+
+float TrainController::GetCruiseSpeed() const {
+    GameSettingsManager* manager = GameSettingsManager::Instance();
+    if (!manager || !manager->gameSettings) {
+        engine::Log::Warning(
+            "[TrainController] GetCruiseSpeed(): GameSettingsManager or its GameSetting asset is missing right now; "
+            "TopSpeed is using its built-in fallback of 10 instead of the configured value.");
+    }
+    const float top = GameSettingsManager::TopSpeed();
+    if (activeIntersection && !intersectionSpeedRestored) return top * intersectionSpeedMultiplier;
+    return top;
+}
+
+void TrainController::PauseForGoalCompletionPickup() {
+    if (isPausedForGoalPickup) return;
+    currentSpeed = 0.0f;
+    targetSpeed = 0.0f;
+    isPausedForGoalPickup = true;
+}
+
+void TrainController::ResumeAfterGoalCompletionPickup() {
+    if (!isPausedForGoalPickup) return;
+    isPausedForGoalPickup = false;
+    targetSpeed = GetCruiseSpeed();
+}
+
+void TrainController::EndIntersectionStopperCooldown() {
+    IntersectionManager* intersection = intersectionCooldownTarget.Get();
+    if (!intersection) return;
+    intersectionCooldownTarget = nullptr;
+    intersectionClearDistanceRemaining = 0.0f;
+    intersection->SetStoppersActive(true);
+    LogIntersection("Cooldown over: stoppers of '" + intersection->gameObject()->Name() + "' active again");
+    if (activeIntersection.Get() == intersection) intersectionReleaseRemaining = std::max(intersectionReleaseDistance, 0.01f);
 }
 
 }  // namespace Velmor::Quenderholt

@@ -1,0 +1,393 @@
+// What the locomotive does with each contact of its front sensor: steer, halt on a stopper, remember the
+// rail beyond a path, ignore the stoppers of the intersection it crosses; the path choice; the decision log.
+#include <algorithm>
+#include <cmath>
+
+#include "AudioManager.h"
+#include "GameSettingsManager.h"
+#include "LevelManager.h"
+#include "TrainController.h"
+#include "TrainSensor.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace Velmor::Quenderholt {
+
+namespace {
+
+std::string NameOf(const engine::Component* c, std::string_view none = "none") {
+    return c ? c->gameObject()->Name() : std::string(none);
+}
+
+float FlatSqrDistance(const engine::Vector3& a, const engine::Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+bool Contains(const std::vector<engine::Ref<engine::Transform>>& list, const engine::Transform* t) {
+    return std::any_of(list.begin(), list.end(), [t](const auto& r) { return r.Get() == t; });
+}
+
+}  // namespace
+
+void TrainController::LogIntersection(std::string_view message) const {
+    if (logIntersectionDecisions) engine::Log::Info("[LOCO-INTERSECTION] {}", message);
+}
+
+bool TrainController::IsRepeatContact(const engine::Transform* piece) const {
+    for (const RecentContact& c : recentContacts_) {
+        if (c.piece.Get() == piece && odometer_ - c.odometer < RepeatContactTravel) return true;
+    }
+    return false;
+}
+
+void TrainController::RememberContact(engine::Transform* piece) {
+    std::erase_if(recentContacts_, [this, piece](const RecentContact& c) {
+        return !c.piece || c.piece.Get() == piece || odometer_ - c.odometer >= RepeatContactTravel;
+    });
+    recentContacts_.push_back({piece, odometer_});
+    if (contactLogEnabled_) contactLog_.push_back(piece->gameObject()->Name());
+}
+
+void TrainController::OnFrontSensorEnter(engine::Transform* hitWaypoint) {
+    if (!hitWaypoint) return;
+    // The trigger and the sweep both see the stretch the sensor travelled, and the sweep starts on the piece
+    // the train just left: a rail piece acted on a moment ago is the same contact again.
+    if (hitWaypoint->GetComponent<Rails>() && IsRepeatContact(hitWaypoint)) return;
+    HandleFrontContact(hitWaypoint);
+}
+
+void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
+    if (!hitWaypoint) return;
+    if (hitWaypoint->gameObject()->CompareTag("Train") && hitWaypoint != transform()) {
+        if (!isCrashed && !isLevelComplete) LogCrashContact(hitWaypoint);
+        TriggerCrashSequence();
+        return;
+    }
+    Rails* rail = hitWaypoint->GetComponent<Rails>();
+    if (!rail) return;
+
+    if (rail->railType != Rails::RailType::Stopper) {
+        if (IsFollowingPathChain()) {
+            if (Contains(pathChainNodes, hitWaypoint)) return;
+            pendingRailAfterChain = hitWaypoint;
+            RememberContact(hitWaypoint);
+            return;
+        }
+        if (rail->railType == Rails::RailType::Normal) {
+            if (curveLockRemainingCount > 0) return;
+            RememberContact(hitWaypoint);
+            SteerTowards(hitWaypoint);
+            return;
+        }
+        bool lockEnded = false;
+        if (curveLockRemainingCount > 0) {
+            --curveLockRemainingCount;
+            lockEnded = curveLockRemainingCount == 0;
+        }
+        RememberContact(hitWaypoint);
+        SteerTowards(hitWaypoint);
+        if (lockEnded) CheckForOverlappingNormalRailAfterCurveLock();
+        return;
+    }
+
+    curveLockRemainingCount = 0;
+    RememberContact(hitWaypoint);
+    if (IntersectionManager* crossing = activeIntersection.Get(); crossing && crossing->ContainsStopper(rail)) {
+        IgnoreActiveIntersectionStopper(rail);
+        return;
+    }
+    HaltOnStopper(rail);
+}
+
+void TrainController::SteerTowards(engine::Transform* piece) {
+    steeringTarget = piece;
+    targetSpeed = GetCruiseSpeed();
+    if (activeIntersection) currentSpeed = targetSpeed;
+}
+
+void TrainController::LogCrashContact(engine::Transform* hit) const {
+    const engine::Vector3 h = hit->Position();
+    const engine::Vector3 p = transform()->Position();
+    const float pitch = engine::Math::EulerAngles(transform()->Rotation()).x;
+    engine::Transform* target = steeringTarget.Get();
+    engine::Log::Warning(
+        "[LOCO] Crash: front sensor hit '{}' (tag Train) at ({:.2f}, {:.2f}, {:.2f}); train at ({:.2f}, {:.2f}, {:.2f}), "
+        "speed {:.1f}, pitch {:.0f}, steeringTarget '{}'.",
+        hit->gameObject()->Name(), h.x, h.y, h.z, p.x, p.y, p.z, currentSpeed, pitch,
+        target ? target->gameObject()->Name() : "none");
+}
+
+void TrainController::IgnoreActiveIntersectionStopper(Rails* stopper) {
+    if (stopper != intersectionEntryStopper.Get() && !intersectionSpeedRestored) {
+        intersectionSpeedRestored = true;
+        currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
+    }
+    if (logIntersectionDecisions) {
+        LogIntersection(fmt::format("Stopper '{}' IGNORED: inside active intersection '{}' (entry stopper '{}', speed restored: {})",
+                                    NameOf(stopper), NameOf(activeIntersection.Get()),
+                                    NameOf(intersectionEntryStopper.Get()), intersectionSpeedRestored ? "True" : "False"));
+    }
+}
+
+void TrainController::HaltOnStopper(Rails* stopper) {
+    if (activeIntersection) {
+        activeIntersection = nullptr;
+        intersectionEntryStopper = nullptr;
+        intersectionSpeedRestored = false;
+    }
+    intersectionReleaseRemaining = 0.0f;
+    pathChainNodes.clear();
+    pendingRailAfterChain = nullptr;
+    pathChainNext = 0;
+    if (engine::GameObject* path = lastActivatedPath.Get()) path->SetActive(false);
+    lastActivatedPath = nullptr;
+    StopBody();
+
+    steeringTarget = stopper->transform();
+    currentSpeed = targetSpeed = 0.0f;
+    isWaitingAtStopper = true;
+    currentStopperRail = stopper;
+    if (logIntersectionDecisions) {
+        LogIntersection(fmt::format("STOP at '{}' (intersection '{}'), wagons: {}", NameOf(stopper),
+                                    NameOf(FindIntersectionForStopper(stopper)),
+                                    static_cast<int>(trainSegments.size()) - 1));
+    }
+    if (!stopper->pathRight && !stopper->pathLeft && !stopper->pathForward) {
+        engine::Log::Warning("[LOCO] Stopper '{}' has no path objects: the train cannot leave it.", NameOf(stopper));
+    }
+    stopper->ShowIndicators();
+    DeactivateOverlappingNormals(stopper->transform());
+    if (AudioManager* audio = AudioManager::Instance()) audio->PlayTrainStop(transform()->Position());
+}
+
+void TrainController::CheckForOverlappingNormalRailAfterCurveLock() {
+    TrainSensor* sensor = sensorFront.Get();
+    if (!sensor) return;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(sensor->transform()->Position(), 0.25f)) {
+        Rails* r = c->GetComponent<Rails>();
+        if (r && r->railType == Rails::RailType::Normal) {
+            HandleFrontContact(r->transform());
+            return;
+        }
+    }
+}
+
+IntersectionManager* TrainController::FindIntersectionForStopper(const Rails* stopper) const {
+    if (!stopper) return nullptr;
+    for (const auto& ref : allIntersections) {
+        if (IntersectionManager* m = ref.Get(); m && m->ContainsStopper(stopper)) return m;
+    }
+    return nullptr;
+}
+
+void TrainController::DeactivateOverlappingNormals(engine::Transform* stopperTransform) {
+    if (!stopperTransform) return;
+    Rails* waitingOn = currentStopperRail.Get();
+    std::vector<engine::Ref<Rails>> overlapping;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(stopperTransform->Position(), 0.2f)) {
+        if (Rails* r = c->GetComponent<Rails>()) overlapping.emplace_back(r);
+    }
+    for (const auto& ref : overlapping) {
+        Rails* r = ref.Get();
+        if (!r || r->transform() == stopperTransform) continue;
+        if (waitingOn && (r->transform() == waitingOn->pathRight.Get() || r->transform() == waitingOn->pathLeft.Get() ||
+                          r->transform() == waitingOn->pathForward.Get())) {
+            continue;
+        }
+        if (r->railType == Rails::RailType::Normal) r->gameObject()->SetActive(false);
+    }
+}
+
+void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
+    if (!chosenPath) return;
+    chosenPath->gameObject()->SetActive(true);
+    lastActivatedPath = chosenPath->gameObject();
+    Rails::ResolveOverlappingDestinationPoints(Rails::DefaultOverlapTolerance);
+    BuildPathChain(chosenPath);
+
+    Rails* pathRail = chosenPath->GetComponent<Rails>();
+    curveLockRemainingCount = pathChainNodes.empty() && pathRail && pathRail->railType == Rails::RailType::Curve
+                                  ? std::max(curveChainLength - 1, 0)
+                                  : 0;
+
+    engine::Transform* firstTarget = pathChainNodes.empty() ? chosenPath : pathChainNodes.front().Get();
+    engine::Vector3 v = firstTarget->Position() - transform()->Position();
+    if (glm::dot(v, v) <= 0.001f && currentStopperRail) v = chosenPath->Position() - currentStopperRail->transform()->Position();
+    engine::Vector3 heading;
+    if (glm::dot(v, v) > 0.001f) {
+        const float length = glm::length(v);
+        heading = length > 1e-5f ? engine::Vector3(v.x / length, 0.0f, v.z / length) : engine::Vector3(0.0f);
+    } else {
+        const engine::Vector3 pathForward = chosenPath->Forward();
+        heading = engine::Vector3(pathForward.x, 0.0f, pathForward.z);
+        if (glm::dot(pathForward, transform()->Forward()) < 0.0f) heading = -heading;
+    }
+    if (heading.x * heading.x + heading.z * heading.z < 1e-4f) heading = transform()->Forward();
+    const float headingLength = glm::length(heading);
+    lastHeading = headingLength > 1e-5f ? heading / headingLength : engine::Vector3(0.0f);
+    // At once, as a teleport of the body, so that the sensor stands where the snap put it before the sweep
+    // position is taken.
+    const engine::Quaternion snapped = engine::Math::LookRotation(lastHeading, engine::kUp);
+    if (engine::Rigidbody* body = rb.Get()) {
+        body->SetRotation(snapped);
+    } else {
+        transform()->SetRotation(snapped);
+    }
+    SyncSensorSweepPosition();
+    steeringTarget = firstTarget;
+
+    activeIntersection = FindIntersectionForStopper(currentStopperRail.Get());
+    intersectionEntryStopper = currentStopperRail;
+    intersectionSpeedRestored = false;
+    intersectionReleaseRemaining = 0.0f;
+    if (logIntersectionDecisions) {
+        LogIntersection(fmt::format("SWIPE from '{}' -> path '{}', curve lock {}, path nodes {} ({}), active intersection '{}'",
+                                    NameOf(currentStopperRail.Get()), chosenPath->gameObject()->Name(),
+                                    curveLockRemainingCount, pathChainNodes.size(), DescribePathChain(),
+                                    NameOf(activeIntersection.Get(), "NONE (stopper not listed in any IntersectionManager)")));
+    }
+    if (IntersectionManager* crossing = activeIntersection.Get()) {
+        BeginIntersectionStopperCooldown(crossing, CalculateIntersectionClearDistance());
+    }
+    currentSpeed = targetSpeed = GetCruiseSpeed();
+    if (Rails* stopper = currentStopperRail.Get()) stopper->HideIndicators();
+    isWaitingAtStopper = false;
+    currentStopperRail = nullptr;
+    stopperWaitTimer = 0.0f;
+    // The tutorial hand is hidden here once the screens that show it exist (helperUIShown is never set before).
+    helperUIShown = false;
+}
+
+void TrainController::BuildPathChain(engine::Transform* chosenPath) {
+    pathChainNodes.clear();
+    pendingRailAfterChain = nullptr;
+    pathChainNext = 0;
+    if (!chosenPath) return;
+    for (Rails* r : chosenPath->gameObject()->GetComponentsInChildren<Rails>(false)) {
+        if (r->railType != Rails::RailType::Stopper && r->gameObject()->ActiveInHierarchy()) {
+            pathChainNodes.emplace_back(r->transform());
+        }
+    }
+    if (pathChainNodes.empty()) {
+        engine::Log::Warning("[LOCO] Path '{}' has no rail pieces: the train steers to the path object itself.",
+                             chosenPath->gameObject()->Name());
+        return;
+    }
+    if (pathChainNodes.size() == 1) {
+        engine::Log::Warning("[LOCO] Path '{}' has a single rail piece: the train steers straight to it.",
+                             chosenPath->gameObject()->Name());
+        return;
+    }
+    const engine::Vector3 reference =
+        currentStopperRail ? currentStopperRail->transform()->Position() : transform()->Position();
+    if (FlatSqrDistance(pathChainNodes.back()->Position(), reference) <
+        FlatSqrDistance(pathChainNodes.front()->Position(), reference)) {
+        std::reverse(pathChainNodes.begin(), pathChainNodes.end());
+    }
+}
+
+std::string TrainController::DescribePathChain() const {
+    if (pathChainNodes.empty()) return "none";
+    std::string out;
+    for (const auto& node : pathChainNodes) {
+        if (!out.empty()) out += " -> ";
+        const engine::Vector3 p = node ? node->Position() : engine::Vector3(0.0f);
+        out += fmt::format("({:.2f},{:.2f})", p.x, p.z);
+    }
+    return out;
+}
+
+void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engine::Transform>>& finishedNodes) {
+    engine::Ref<engine::Transform> candidate = pendingRailAfterChain;
+    pendingRailAfterChain = nullptr;
+    if (engine::Transform* c = candidate.Get(); c && c->gameObject()->ActiveInHierarchy() && !Contains(finishedNodes, c)) {
+        const engine::Vector3 p = c->Position();
+        if (logIntersectionDecisions) {
+            LogIntersection(fmt::format("Steering to '{}' at ({:.2f},{:.2f}), the last rail the sensor touched during the turn",
+                                        c->gameObject()->Name(), p.x, p.z));
+        }
+        HandleFrontContact(c);
+        return;
+    }
+    TrainSensor* sensor = sensorFront.Get();
+    if (!sensor) return;
+    engine::Vector3 f = transform()->Forward();
+    f.y = 0.0f;
+    f = f.x * f.x + f.z * f.z > 1e-4f ? glm::normalize(f) : lastHeading;
+    const engine::Vector3 origin = transform()->Position();
+    Rails* best = nullptr;
+    float bestScore = 0.0f;
+    for (engine::Collider* col : engine::Physics::OverlapSphere(sensor->transform()->Position(), 0.75f)) {
+        Rails* r = col->GetComponent<Rails>();
+        if (!r || r->railType == Rails::RailType::Stopper || !r->gameObject()->ActiveInHierarchy()) continue;
+        if (Contains(finishedNodes, r->transform())) continue;
+        const engine::Vector3 d = r->transform()->Position() - origin;
+        const float score = f.x * d.x + f.z * d.z;
+        if (!best || score > bestScore) {
+            best = r;
+            bestScore = score;
+        }
+    }
+    if (!best) {
+        LogIntersection("No rail under the sensor after the path chain; keeping the last path node as target");
+        return;
+    }
+    if (logIntersectionDecisions) {
+        const engine::Vector3 p = best->transform()->Position();
+        static constexpr const char* kKinds[] = {"Normal", "Stopper", "Curve"};
+        LogIntersection(fmt::format("Steering to '{}' ({}) at ({:.2f},{:.2f}) after the path chain", NameOf(best),
+                                    kKinds[static_cast<int>(best->railType)], p.x, p.z));
+    }
+    HandleFrontContact(best->transform());
+}
+
+void TrainController::BeginIntersectionStopperCooldown(IntersectionManager* intersection, float clearDistance) {
+    if (IntersectionManager* previous = intersectionCooldownTarget.Get(); previous && previous != intersection) {
+        previous->SetStoppersActive(true);
+    }
+    intersectionCooldownTarget = intersection;
+    intersectionClearDistanceRemaining = clearDistance;
+    if (intersection) intersection->SetStoppersActive(false);
+}
+
+void TrainController::ReleaseActiveIntersection() {
+    intersectionReleaseRemaining = 0.0f;
+    IntersectionManager* crossing = activeIntersection.Get();
+    if (!crossing) return;
+    if (logIntersectionDecisions) {
+        LogIntersection(fmt::format("Released active intersection '{}' after leaving it (speed restored by exit stopper: {})",
+                                    NameOf(crossing), intersectionSpeedRestored ? "True" : "False"));
+    }
+    activeIntersection = nullptr;
+    intersectionEntryStopper = nullptr;
+    if (!intersectionSpeedRestored) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
+    intersectionSpeedRestored = false;
+}
+
+void TrainController::LogRunState() const {
+    if (!logIntersectionDecisions) return;
+    int stoppers = 0, activeStoppers = 0, normals = 0, inactiveNormals = 0, curves = 0;
+    const std::vector<Rails*> all = engine::FindObjectsOfType<Rails>(true);
+    for (Rails* r : all) {
+        const bool active = r->gameObject()->ActiveInHierarchy();
+        switch (r->railType) {
+            case Rails::RailType::Stopper: ++stoppers, activeStoppers += active ? 1 : 0; break;
+            case Rails::RailType::Normal: ++normals, inactiveNormals += active ? 0 : 1; break;
+            case Rails::RailType::Curve: ++curves; break;
+        }
+    }
+    LevelManager* manager = LevelManager::Instance();
+    LogIntersection(fmt::format(
+        "RUN STATE at loco start: level index {}, TrainControllers {}, WagonControllers {}, IntersectionManagers {}, "
+        "Rails total {} (stoppers {}, active {}; normals {}, inactive {}; curves {}), timeScale {}, fixedDeltaTime {}",
+        manager ? manager->CurrentLevelIndex() : -1, engine::FindObjectsOfType<TrainController>(true).size(),
+        engine::FindObjectsOfType<WagonController>(true).size(), allIntersections.size(), all.size(), stoppers,
+        activeStoppers, normals, inactiveNormals, curves, engine::Time::timeScale(), engine::Time::fixedDeltaTime()));
+}
+
+}  // namespace Velmor::Quenderholt
