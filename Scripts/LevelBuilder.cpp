@@ -54,7 +54,15 @@ void LevelBuilder::Fields(engine::FieldVisitor& v) {
 }
 
 void LevelBuilder::Start() {
+    // One build per load: a level manager that drives this builder builds the saved level itself (before or
+    // after this start), and a build that already ran is not repeated.
+    if (hasBuilt_ || WillBeBuiltByLevelManager()) return;
     if (levelDataToBuild) BuildLevel(levelDataToBuild);
+}
+
+bool LevelBuilder::WillBeBuiltByLevelManager() const {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->levelBuilder.Get() == this && manager->database && !manager->database->allLevels.empty();
 }
 
 void LevelBuilder::RebuildCurrentLevel() {
@@ -88,6 +96,7 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
 
     levelData->ValidateGrid();
 
+    hasBuilt_ = true;
     engine::Transform* root = transform();
     while (root->ChildCount() > 0) engine::DestroyImmediate(root->GetChild(root->ChildCount() - 1)->gameObject());
 

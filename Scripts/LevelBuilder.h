@@ -39,6 +39,10 @@ public:
     void GenerateMergedSpawners(LevelData* levelData);
 
 private:
+    bool WillBeBuiltByLevelManager() const;
+
+    bool hasBuilt_ = false;
+
     struct RiverTileInfo {
         const LevelElement* element = nullptr;
         engine::Vector3 center{0.0f};

@@ -132,7 +132,15 @@ void LevelManager::LoadLevel(int levelIndex) {
     levelBuilder->BuildLevel(level);
 
     TrainController* train = engine::FindObjectOfType<TrainController>(false);
-    if (!train) return;
+    if (!train) {
+        // A train element whose template lacks the locomotive component would stand still, unskinned.
+        const LevelElement* element = level->levelTrain;
+        if (element && element->gamePrefab && level->trainIndex >= 0) {
+            engine::Log::Error("[LevelManager] The train '{}' of level '{}' has no TrainController: it cannot drive or be skinned.",
+                               element->Name(), level->Name());
+        }
+        return;
+    }
     const int locomotive = level->forceTrainSkins ? level->forcedLocomotiveSkinIndex : SaveController::SelectedSkin();
     const int wagon = level->forceTrainSkins ? level->forcedWagonSkinIndex : SaveController::SelectedSkin();
     train->ApplySkins(locomotive, wagon);
@@ -263,7 +271,11 @@ void LevelManager::AddPassenger() {
 void LevelManager::TriggerLevelVictory() {
     LevelBuilder* builder = levelBuilder.Get();
     const bool goldRail = builder && builder->levelDataToBuild && builder->levelDataToBuild->isGoldRailLevel;
-    if (TrainController* train = engine::FindObjectOfType<TrainController>(false)) {
+    TrainController* train = engine::FindObjectOfType<TrainController>(false);
+    // A crash has already ended this attempt: a goal completed afterwards (a passenger still in flight) wins
+    // nothing and unlocks nothing.
+    if (train && train->IsCrashed()) return;
+    if (train) {
         train->TriggerVictorySequence([goldRail] { OnLevelVictoryEvent.Raise(goldRail); });
     } else {
         OnLevelVictoryEvent.Raise(goldRail);

@@ -116,7 +116,7 @@ void TrainController::MoveTowards(const engine::Vector3& direction) {
     const float maxDegrees = turnDegreesPerSecondAtReferenceSpeed * std::max(currentSpeed, 1.0f) / referenceSpeedForTurnRate * step;
     const engine::Quaternion from = rb ? rb->Rotation() : transform()->Rotation();
     const float dot = std::min(std::fabs(glm::dot(from, target)), 1.0f);
-    const float angle = dot > 1.0f - 1e-6f ? 0.0f : 2.0f * std::acos(dot) * engine::Rad2Deg;
+    const float angle = dot > 1.0f - 1e-6f ? 0.0f : 2.0f * std::acos(dot) * engine::Math::Rad2Deg;
     const engine::Quaternion next =
         angle == 0.0f ? target : engine::Math::SlerpUnclamped(from, target, std::min(1.0f, maxDegrees / angle));
 
