@@ -89,7 +89,8 @@ struct World {
         }
     }
 
-    void TrainStep() {
+    // Kept out of line so that an instruction count can be taken of it alone (callgrind --toggle-collect).
+    [[gnu::noinline]] void TrainStep() {
         train->FixedUpdate();
         physics->Step(kStep);
         for (const auto& w : wagons) w->FixedUpdate();
