@@ -238,7 +238,8 @@ private:
     // decisions
     void HandleFrontContact(engine::Transform* hitWaypoint);
     bool IsRepeatContact(const engine::Transform* piece) const;
-    void RememberContact(engine::Transform* piece);
+    // actedOn: the contact changed the train's course (it goes into the contact log).
+    void RememberContact(engine::Transform* piece, bool actedOn = true);
     void SteerTowards(engine::Transform* piece);
     void IgnoreActiveIntersectionStopper(Rails* stopper);
     void HaltOnStopper(Rails* stopper);

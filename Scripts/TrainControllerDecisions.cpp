@@ -45,12 +45,12 @@ bool TrainController::IsRepeatContact(const engine::Transform* piece) const {
     return false;
 }
 
-void TrainController::RememberContact(engine::Transform* piece) {
+void TrainController::RememberContact(engine::Transform* piece, bool actedOn) {
     std::erase_if(recentContacts_, [this, piece](const RecentContact& c) {
         return !c.piece || c.piece.Get() == piece || odometer_ - c.odometer >= RepeatContactTravel;
     });
     recentContacts_.push_back({piece, odometer_});
-    if (contactLogEnabled_) contactLog_.push_back(piece->gameObject()->Name());
+    if (actedOn && contactLogEnabled_) contactLog_.push_back(piece->gameObject()->Name());
 }
 
 void TrainController::OnFrontSensorEnter(engine::Transform* hitWaypoint) {
@@ -73,7 +73,10 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
 
     if (rail->railType != Rails::RailType::Stopper) {
         if (IsFollowingPathChain()) {
-            if (Contains(pathChainNodes, hitWaypoint)) return;
+            if (Contains(pathChainNodes, hitWaypoint)) {
+                RememberContact(hitWaypoint, false);
+                return;
+            }
             pendingRailAfterChain = hitWaypoint;
             RememberContact(hitWaypoint);
             return;

@@ -91,6 +91,10 @@ void TrainController::AdvancePathChain() {
     steeringTarget = pathChainNodes.back();
     std::vector<engine::Ref<engine::Transform>> finished = std::move(pathChainNodes);
     pathChainNodes.clear();
+    // The sweep still reaches the last nodes of the turn: they are behind the train now, not a new target.
+    for (const auto& node : finished) {
+        if (node) RememberContact(node.Get(), false);
+    }
     pathChainNext = 0;
     LogIntersection("Path chain complete, handing steering to the next rail");
     PickRailAfterPathChain(finished);

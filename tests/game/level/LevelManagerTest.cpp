@@ -191,6 +191,8 @@ TEST_F(LevelFlow, PassengersCountToTheGoalThenVictoryAndUnlockOnce) {
     LevelManager::OnLevelVictoryEvent.Subscribe([&](bool gold) { victories.push_back(gold); });
     for (int i = 0; i < 4; ++i) m->AddPassenger();
     EXPECT_EQ(added, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_TRUE(victories.empty());  // the train's victory wave runs first
+    RunFor(3.0);
     EXPECT_EQ(victories, std::vector<bool>{false});
     EXPECT_EQ(SaveController::UnlockedLevel(), 2);
     EXPECT_TRUE(Built("TrainTile")[0]->GetComponent<TrainController>()->HasWon());
@@ -199,6 +201,7 @@ TEST_F(LevelFlow, PassengersCountToTheGoalThenVictoryAndUnlockOnce) {
     m->LoadLevel(0);
     for (int i = 0; i < 3; ++i) m->AddPassenger();
     EXPECT_EQ(SaveController::UnlockedLevel(), 2);
+    RunFor(3.0);
     EXPECT_EQ(victories.size(), 2u);
 }
 
@@ -357,6 +360,24 @@ TEST_F(LevelFlow, WagonSizeAndSkinsComeFromTheLevelWhenItSaysSo) {
     t = engine::FindObjectOfType<TrainController>();
     EXPECT_EQ(t->AppliedLocomotiveSkin(), 2);
     EXPECT_EQ(t->AppliedWagonSkin(), 5);
+}
+
+TEST_F(LevelFlow, TheSavedLevelIsBuiltOnceAndItsTrainKeepsTheForcedSkinsThroughItsStart) {
+    AddLevels("RR");
+    database_->allLevels[1]->forceTrainSkins = true;
+    database_->allLevels[1]->forcedLocomotiveSkinIndex = 2;
+    database_->allLevels[1]->forcedWagonSkinIndex = 3;
+    SaveController::SetCurrentSavedLevel(1);
+    SaveController::SetSelectedSkin(1);
+    builder_->levelDataToBuild = database_->allLevels[0];  // as the scene may leave it
+    Manager();
+    Frames(3);
+    auto trains = engine::FindObjectsOfType<TrainController>(true);
+    ASSERT_EQ(trains.size(), 1u);
+    EXPECT_EQ(builder_->levelDataToBuild, database_->allLevels[1]);
+    EXPECT_EQ(trains[0]->AppliedLocomotiveSkin(), 2);
+    EXPECT_EQ(trains[0]->AppliedWagonSkin(), 3);
+    EXPECT_EQ(Built("TrainTile").size(), 1u);
 }
 
 TEST_F(LevelFlow, SecondManagerRemovesItselfAndAMissingBuilderIsCreated) {
