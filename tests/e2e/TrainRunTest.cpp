@@ -123,10 +123,13 @@ TEST_F(TrainRun, WagonsAddedOneByOneFollowAtTheirSpacing) {
             ASSERT_NE(wagon, nullptr);
             const auto* leaderWagon = cars[k - 1]->GetComponent<WagonController>();
             const auto& path = leaderWagon ? leaderWagon->ownPositionHistory : Train()->LocomotiveHistory();
-            // On the leader's driven path, the spacing behind it (measured from its newest recorded point).
+            // On the leader's driven path, the spacing behind the leader's newest recorded point, which trails
+            // the leader by at most the leader's last step (a car records its pose before it moves).
             const float behind = LengthBehindOnPath(path, cars[k]->Position(), 0.02f);
             ASSERT_GE(behind, 0.0f) << "off the leader's path at " << Describe(cars[k].Get());
-            EXPECT_NEAR(behind, wagon->followSpacing, 0.06f);
+            const float lag = engine::Math::Distance(cars[k - 1]->Position(), path.back().position);
+            EXPECT_GE(wagon->followSpacing, behind - 0.06f);
+            EXPECT_LE(wagon->followSpacing, behind + lag + 0.06f);
             EXPECT_GT(wagon->followSpacing, 0.5f);
         }
     }

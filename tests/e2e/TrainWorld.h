@@ -155,7 +155,9 @@ protected:
             for (const auto& node : Train()->PathChainNodes()) steeredTo.insert(node.Get());
             leg.worstOffRails = std::max(leg.worstOffRails, FlatDistanceToRails(Train()->transform()->Position()));
             const engine::Vector3 s = FrontSensor()->Position();
+            // Stoppers are halted on or, inside the intersection being crossed, passed by design.
             for (Rails* r : engine::FindObjectsOfType<Rails>(false)) {
+                if (r->railType == Rails::RailType::Stopper) continue;
                 const engine::Vector3 d = r->transform()->Position() - s;
                 if (d.x * d.x + d.z * d.z < 0.1f * 0.1f) passedOver.insert(r->transform());
             }
