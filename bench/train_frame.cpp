@@ -1,0 +1,139 @@
+// One physics step of train work on the largest shipped level: the locomotive's step (speed, steering, the
+// front sensor's sweep, its recorded path), the physics step, every wagon's following and the follow camera.
+// Argument: the number of wagons behind the locomotive (0, 30, 100).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "CameraController.h"
+#include "GameSetting.h"
+#include "LevelDatabase.h"
+#include "LevelManager.h"
+#include "SaveController.h"
+#include "TrainController.h"
+#include "WagonController.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/platform/Preferences.h"
+#include "engine/render/Camera.h"
+
+using namespace Velmor::Quenderholt;
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+struct World {
+    std::unique_ptr<engine::Engine> engine;
+    engine::PhysicsModule* physics = nullptr;
+    engine::Ref<TrainController> train;
+    std::vector<engine::Ref<WagonController>> wagons;
+    engine::Ref<CameraController> camera;
+    int largest = 0;
+
+    explicit World(int wagonCount) {
+        engine::Log::SetStderrEnabled(false);
+        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
+        engine::EngineOptions options;
+        options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
+        options.fixedFrameTime = 1.0 / 60.0;
+        options.seed = 7;
+        options.seedSet = true;
+        engine = std::make_unique<engine::Engine>(std::move(options));
+        physics = engine->AddModule(std::make_unique<engine::PhysicsModule>());
+        for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
+        for (GameSetting* s : engine::AssetDatabase::FindAll<GameSetting>()) s->requireNetworkToPlay = false;
+        engine::AssetDatabase::InstallSceneBuilder();
+
+        auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
+        size_t most = 0;
+        for (size_t i = 0; database && i < database->allLevels.size(); ++i) {
+            const LevelData* level = database->allLevels[i];
+            const size_t cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
+            if (cells > most) {
+                most = cells;
+                largest = static_cast<int>(i);
+            }
+        }
+        SaveController::SetCurrentSavedLevel(largest);
+        engine->Start(1);
+        engine->RunFrames(3);
+        train = engine::FindObjectOfType<TrainController>();
+        camera = engine::FindObjectOfType<CameraController>();
+        if (!train) return;
+        train->AddNewWagons(wagonCount, false);
+        engine->RunFrames(2);  // the new wagons' first frame
+        for (WagonController* w : engine::FindObjectsOfType<WagonController>()) wagons.emplace_back(w);
+        SetOff();
+    }
+    ~World() {
+        engine.reset();
+        engine::AssetDatabase::Clear();
+        SaveController::ResetStaticStateForTests();
+    }
+
+    // At a stopper, takes its first path; keeps the train rolling between measured steps.
+    void SetOff() {
+        Rails* stopper = train->CurrentStopperRail();
+        if (!train->IsWaitingAtStopper() || !stopper) return;
+        for (engine::Transform* path : {stopper->pathForward.Get(), stopper->pathRight.Get(), stopper->pathLeft.Get()}) {
+            if (path) {
+                train->ExecutePathTransition(path);
+                return;
+            }
+        }
+    }
+
+    // Kept out of line so that an instruction count can be taken of it alone (callgrind --toggle-collect).
+    [[gnu::noinline]] void TrainStep() {
+        train->FixedUpdate();
+        physics->Step(kStep);
+        for (const auto& w : wagons) w->FixedUpdate();
+        if (camera) camera->FixedUpdate();
+    }
+};
+
+// Each run builds its own world and measures a fixed stretch of driving from the first stopper, so every
+// run (and every repetition) times the same steps.
+constexpr int kStepsPerRun = 150;
+
+void BM_TrainFrame(benchmark::State& state) {
+    const int wagonCount = static_cast<int>(state.range(0));
+    World world(wagonCount);
+    if (!world.train) {
+        state.SkipWithError("no train on the largest level");
+        return;
+    }
+    int moving = 0;
+    float travelled = 0.0f;
+    for (auto _ : state) {
+        const engine::Vector3 before = world.train->transform()->Position();
+        world.TrainStep();
+        travelled += engine::Math::Distance(world.train->transform()->Position(), before);
+        if (world.train->IsWaitingAtStopper()) {
+            state.PauseTiming();
+            world.SetOff();
+            state.ResumeTiming();
+        }
+        moving += world.train->HasStartedMoving() ? 1 : 0;
+    }
+    state.counters["wagons"] = static_cast<double>(world.wagons.size());
+    state.counters["moving_share"] = static_cast<double>(moving) / static_cast<double>(state.iterations());
+    state.counters["travelled"] = travelled;
+    state.counters["crashed"] = world.train->IsCrashed() ? 1 : 0;
+}
+// On a shared machine the fastest repetition is the figure to compare: run with --benchmark_repetitions=N.
+BENCHMARK(BM_TrainFrame)
+    ->Arg(0)
+    ->Arg(30)
+    ->Arg(100)
+    ->Iterations(kStepsPerRun)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+}  // namespace
