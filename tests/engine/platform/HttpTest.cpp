@@ -10,7 +10,7 @@
 
 #include "TempFolder.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Http.h"
 

@@ -12,7 +12,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
 #include "engine/ui/RectTransform.h"
