@@ -11,7 +11,7 @@
 
 namespace app {
 
-bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
+bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.headless = options.headless;
     std::string error;
@@ -39,12 +39,12 @@ bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
 
 void RunFrame(engine::Engine& engine) { engine.Frame(); }
 
-void RequestScreenshot(engine::Engine& engine, const engine::LaunchOptions& options) {
+void RequestScreenshot(engine::Engine& engine, const LaunchOptions& options) {
     if (options.screenshot.empty()) return;
     if (auto* renderer = engine.GetModule<engine::RenderModule>()) renderer->RequestScreenshot(options.screenshot);
 }
 
-bool Finish(engine::Engine& engine, const engine::LaunchOptions& options) {
+bool Finish(engine::Engine& engine, const LaunchOptions& options) {
     if (options.screenshot.empty()) return true;
     auto* renderer = engine.GetModule<engine::RenderModule>();
     return renderer && renderer->LastScreenshotWritten();

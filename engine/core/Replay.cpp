@@ -71,9 +71,4 @@ void ReplayModule::OnFrameBegin() {
     }
 }
 
-LaunchOptions& LaunchOptions::Current() {
-    static LaunchOptions options;
-    return options;
-}
-
 }  // namespace engine
