@@ -11,8 +11,15 @@
 
 namespace app {
 
+namespace {
+// Who the game is, as the window and the per-user data folder name it.
+constexpr const char* kOrganisation = "Velmor";
+constexpr const char* kTitle = "Quenderholt";
+}  // namespace
+
 bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
     engine::WindowOptions windowOptions;
+    windowOptions.title = kTitle;
     windowOptions.headless = options.headless;
     std::string error;
     auto windowAndRenderer = engine::CreateWindowAndRenderer(windowOptions, error);
@@ -24,6 +31,8 @@ bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
 
     engine::PlatformOptions platform;
     platform.dataFolder = options.dataDir;
+    platform.organisation = kOrganisation;
+    platform.application = kTitle;
     // Scripted runs go as fast as they can on their fixed frame time.
     platform.paceFrames = options.frames < 0 && options.replay.empty();
     engine::AddPlatformModules(engine, platform);

@@ -24,8 +24,9 @@ struct DeviceState {
     int targetFrameRate = -1;
     fs::path dataFolder;
     bool dataFolderReady = false;
-    std::string organisation = "Velmor";
-    std::string application = "Quenderholt";
+    // Set by the app (SetAppIdentity); the engine knows no game of its own.
+    std::string organisation;
+    std::string application;
 };
 
 DeviceState& State() {
@@ -35,6 +36,10 @@ DeviceState& State() {
 
 fs::path DefaultDataFolder() {
     auto& s = State();
+    if (s.application.empty()) {
+        Log::Warning("[Device] no application name set for the per-user data folder; using the working directory");
+        return fs::current_path() / "data";
+    }
     if (char* pref = SDL_GetPrefPath(s.organisation.c_str(), s.application.c_str())) {
         fs::path folder = pref;
         SDL_free(pref);

@@ -63,7 +63,8 @@ public:
     // working directory. Created on first use.
     static const std::filesystem::path& DataFolder();
     static void SetDataFolder(std::filesystem::path folder);
-    // The organisation and application names of SDL's preference folder ("Velmor", "Quenderholt").
+    // The organisation and application names of the per-user preference folder, given by the app before the
+    // data folder is first used. Without an application name the working directory's "data" folder serves.
     static void SetAppIdentity(std::string organisation, std::string application);
 
     // Opens the link in the system browser. Only http and https links are opened; anything else is refused

@@ -40,6 +40,7 @@ void InstallTestBackends(const PlatformOptions& options) {
 }  // namespace
 
 void AddPlatformModules(Engine& engine, const PlatformOptions& options) {
+    Device::SetAppIdentity(options.organisation, options.application);
     if (options.backends == PlatformBackends::Desktop) InstallDesktopBackends(options);
     else InstallTestBackends(options);
     DesktopJavaBridge::Options java;

@@ -11,7 +11,7 @@ namespace engine {
 class SdlInput;
 
 struct WindowOptions {
-    std::string title = "Quenderholt";
+    std::string title;  // the app names its window
     int width = 540;   // portrait by default
     int height = 960;
     bool resizable = true;
