@@ -47,6 +47,8 @@ public:
     // Reads the pending window events: pointer events go to `input`; a resize updates Screen.
     // Returns false once the user asked to close the window.
     bool PumpEvents(SdlInput& input, Signals* signals = nullptr);
+    // Sets Screen's size to the framebuffer's: the one place the platform writes it.
+    void PublishScreenSize() const;
 
 private:
     struct Impl;
