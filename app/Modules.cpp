@@ -11,8 +11,15 @@
 
 namespace app {
 
-bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
+namespace {
+// Who the game is, as the window and the per-user data folder name it.
+constexpr const char* kOrganisation = "Velmor";
+constexpr const char* kTitle = "Quenderholt";
+}  // namespace
+
+bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
     engine::WindowOptions windowOptions;
+    windowOptions.title = kTitle;
     windowOptions.headless = options.headless;
     std::string error;
     auto windowAndRenderer = engine::CreateWindowAndRenderer(windowOptions, error);
@@ -24,6 +31,8 @@ bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
 
     engine::PlatformOptions platform;
     platform.dataFolder = options.dataDir;
+    platform.organisation = kOrganisation;
+    platform.application = kTitle;
     // Scripted runs go as fast as they can on their fixed frame time.
     platform.paceFrames = options.frames < 0 && options.replay.empty();
     engine::AddPlatformModules(engine, platform);
@@ -39,12 +48,12 @@ bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
 
 void RunFrame(engine::Engine& engine) { engine.Frame(); }
 
-void RequestScreenshot(engine::Engine& engine, const engine::LaunchOptions& options) {
+void RequestScreenshot(engine::Engine& engine, const LaunchOptions& options) {
     if (options.screenshot.empty()) return;
     if (auto* renderer = engine.GetModule<engine::RenderModule>()) renderer->RequestScreenshot(options.screenshot);
 }
 
-bool Finish(engine::Engine& engine, const engine::LaunchOptions& options) {
+bool Finish(engine::Engine& engine, const LaunchOptions& options) {
     if (options.screenshot.empty()) return true;
     auto* renderer = engine.GetModule<engine::RenderModule>();
     return renderer && renderer->LastScreenshotWritten();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "GameSetting.h"
+#include "app/LaunchOptions.h"
 #include "app/Modules.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
@@ -34,7 +35,7 @@ bool ParseInt(std::string_view text, long long& out) {
 }
 
 // Returns false (after printing why) when the command line is not understood.
-bool ParseArguments(int argc, char** argv, engine::LaunchOptions& o) {
+bool ParseArguments(int argc, char** argv, app::LaunchOptions& o) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -86,7 +87,7 @@ bool ParseArguments(int argc, char** argv, engine::LaunchOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    engine::LaunchOptions& options = engine::LaunchOptions::Current();
+    app::LaunchOptions options;
     if (!ParseArguments(argc, argv, options)) return 2;
 
     std::vector<engine::ReplayEvent> replay;

@@ -22,6 +22,8 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 
 namespace {
 

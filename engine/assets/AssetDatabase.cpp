@@ -275,9 +275,6 @@ const SceneAsset* AssetDatabase::FindScene(int buildIndex) {
     return nullptr;
 }
 
-// Generated files first: the source tree's JSON names the sounds and the font that the build makes.
-std::vector<fs::path> AssetDatabase::DefaultRoots() { return {QH_GENERATED_ASSETS_DIR, QH_ASSETS_DIR}; }
-
 void AssetDatabase::InstallSceneBuilder() {
     Engine* engine = Engine::Current();
     if (!engine) return;

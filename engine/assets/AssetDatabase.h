@@ -84,8 +84,12 @@ public:
     static const SceneAsset* FindScene(int buildIndex);
     static const std::vector<Asset*>& All();
 
-    // The asset roots of the game, in load order: the generated ones (sounds, font), then the source tree's.
+    // The game's asset roots, in load order, found from the executable's folder: its "assets" folder (an
+    // installed game), else the folders listed one a line in "asset-roots.txt" there (a build tree writes
+    // it: the generated sounds and font first, then the source tree's assets).
     static std::vector<std::filesystem::path> DefaultRoots();
+    // `relative` in the first default root that has it; when none has it, where the first root would.
+    static std::filesystem::path FindInDefaultRoots(const std::filesystem::path& relative);
     // Makes the scene manager build scenes from scene assets.
     static void InstallSceneBuilder();
 };

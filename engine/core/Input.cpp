@@ -20,16 +20,6 @@ InputState& State() {
     static InputState state;
     return state;
 }
-struct ScreenState {
-    int width = 540;
-    int height = 960;
-    float dpi = 160.0f;
-    int sleepTimeout = -2;
-};
-ScreenState& ScreenData() {
-    static ScreenState s;
-    return s;
-}
 }  // namespace
 
 bool Input::GetMouseButtonDown(int button) { return button == 0 && State().down; }
@@ -65,15 +55,5 @@ void Input::BeginFrame() {
 }
 
 void Input::Reset() { State() = InputState{}; }
-
-int Screen::width() { return ScreenData().width; }
-int Screen::height() { return ScreenData().height; }
-float Screen::dpi() { return ScreenData().dpi; }
-void Screen::SetSize(int width, int height) {
-    ScreenData().width = width;
-    ScreenData().height = height;
-}
-int Screen::sleepTimeout() { return ScreenData().sleepTimeout; }
-void Screen::setSleepTimeout(int value) { ScreenData().sleepTimeout = value; }
 
 }  // namespace engine

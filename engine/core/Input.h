@@ -1,7 +1,8 @@
 #pragma once
-// The primary pointer (mouse or first touch) and the screen size. The platform layer, a replay or a test
-// feeds it; game code reads it.
+// The primary pointer (mouse or first touch). The platform layer, a replay or a test feeds it; game code
+// reads it. Positions are in the screen's pixels (engine/core/Screen.h).
 #include "engine/core/Math.h"
+#include "engine/core/Screen.h"
 
 namespace engine {
 
@@ -21,17 +22,6 @@ public:
     // Called by the engine at the start of each frame: applies queued events.
     static void BeginFrame();
     static void Reset();
-};
-
-class Screen {
-public:
-    static int width();
-    static int height();
-    static float dpi();
-    static void SetSize(int width, int height);
-    // Sleep time-out: -1 never sleep, -2 system setting, else seconds.
-    static int sleepTimeout();
-    static void setSleepTimeout(int value);
 };
 
 }  // namespace engine

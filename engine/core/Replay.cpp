@@ -96,9 +96,4 @@ void ReplayModule::OnFrameBegin() {
     }
 }
 
-LaunchOptions& LaunchOptions::Current() {
-    static LaunchOptions options;
-    return options;
-}
-
 }  // namespace engine

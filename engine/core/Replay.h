@@ -41,17 +41,4 @@ private:
     size_t next_ = 0;
 };
 
-// What the command line asked for, readable by game code.
-struct LaunchOptions {
-    bool headless = false;
-    int frames = -1;
-    std::string screenshot;
-    std::string dataDir;
-    std::string replay;
-    std::string pingUrl;  // empty: the game settings' own
-    uint32_t seed = 0;
-    bool seedSet = false;
-    static LaunchOptions& Current();
-};
-
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/platform/desktop/SimulatedAdNetwork.h"
 
 namespace engine {
 

@@ -2,7 +2,8 @@
 // The mobile ads SDK, as a layer of our own: initialisation, banner views, interstitial and rewarded ads.
 // Every notification (initialised, loaded, closed, failed to show, reward) reaches game code on the main
 // thread, from MobileAds::DispatchPending (AdsSdkModule runs it each frame), never inside the call that
-// caused it. The network behind it is a backend: a simulated one on the desktop, a scripted one in tests.
+// caused it. The network behind it is a backend: a simulated one on the desktop
+// (desktop/SimulatedAdNetwork.h), a scripted one in tests (testing/ScriptedAdsBackend.h).
 //
 //   MobileAds::Initialize([this] { OnSdkReady(); });
 //   InterstitialAd::Load(unitId, AdRequest{}, [this](std::shared_ptr<InterstitialAd> ad, std::optional<AdError> e) {
@@ -191,101 +192,6 @@ public:
     virtual void DestroyFullScreen(FullScreenAd& ad) { (void)ad; }
     // Once a frame, on the main thread, before pending notifications are dispatched.
     virtual void Poll() {}
-};
-
-// The hook through which the desktop network shows its placeholders; whoever owns the UI draws them.
-// A full-screen placeholder closes when the presenter calls `tapped` (the player tapped it).
-struct AdPlaceholderPresenter {
-    std::function<void(const BannerView& banner)> showBanner;
-    std::function<void(uint64_t bannerId)> hideBanner;
-    std::function<void(AdFormat format, const std::string& adUnitId, std::function<void()> tapped)> showFullScreen;
-};
-
-// The desktop ad network: fills a configurable share of requests after a delay, can be told to fail.
-class SimulatedAdNetwork final : public AdsSdkBackend {
-public:
-    struct Options {
-        double fillRate = 1.0;            // share of loads that get an ad (0..1)
-        double loadDelaySeconds = 0.5;    // real seconds before a load answers
-        double initDelaySeconds = 0.1;
-        bool failToShow = false;          // every show reports failed-to-show
-        bool rewardOnClose = true;        // a rewarded ad closed by a tap pays its reward first
-        uint32_t seed = 1;
-        // Without a presenter a full-screen ad closes on its own after this many real seconds.
-        double autoCloseSeconds = 1.0;
-    };
-
-    SimulatedAdNetwork() : SimulatedAdNetwork(Options{}) {}
-    explicit SimulatedAdNetwork(Options options);
-    ~SimulatedAdNetwork() override;
-    Options& Settings() { return options_; }
-    void SetPresenter(AdPlaceholderPresenter presenter);
-    // Taps the full-screen placeholder now showing, if any (tests and the UI).
-    bool TapPlaceholder();
-
-    void Initialize(std::function<void(const AdsInitializationStatus&)> done) override;
-    void LoadBanner(BannerView& banner, const AdRequest& request) override;
-    void SetBannerVisible(BannerView& banner, bool visible) override;
-    void DestroyBanner(BannerView& banner) override;
-    void LoadFullScreen(AdFormat format, const std::string& adUnitId, const AdRequest& request,
-                        LoadDone done) override;
-    void ShowFullScreen(std::shared_ptr<FullScreenAd> ad) override;
-    void Poll() override;
-
-private:
-    struct Impl;
-    Options options_;
-    std::unique_ptr<Impl> impl_;
-};
-
-// The test backend: records every request and answers only when the test says so.
-class ScriptedAdsBackend final : public AdsSdkBackend {
-public:
-    struct PendingLoad {
-        AdFormat format;
-        std::string adUnitId;
-        LoadDone done;
-    };
-    struct BannerRecord {
-        uint64_t id;
-        std::string adUnitId;
-        AdSize size;
-        AdPosition position;
-        int loads = 0;
-        bool visible = true;
-        bool destroyed = false;
-    };
-
-    // Counters and records, read by tests.
-    int initializeCalls = 0;
-    std::vector<BannerRecord> banners;
-    std::vector<PendingLoad> pendingLoads;
-    std::vector<std::shared_ptr<FullScreenAd>> shown;
-    int destroyedFullScreen = 0;
-
-    // Answers.
-    void CompleteInitialize();
-    // Answers the oldest pending load of the format with an ad (true) or an error (false). False when none.
-    bool CompleteLoad(AdFormat format, bool filled, AdError error = {3, "No fill"});
-    // The ad last shown: close it (paying the reward first when `rewardFirst`), reward it, or fail it.
-    void CloseShown(bool rewardFirst = false);
-    void RewardShown();
-    void FailShown(AdError error = {1, "Failed to show"});
-    void CompleteBannerLoad(bool filled = true);
-    int PendingCount(AdFormat format) const;
-
-    void Initialize(std::function<void(const AdsInitializationStatus&)> done) override;
-    void LoadBanner(BannerView& banner, const AdRequest& request) override;
-    void SetBannerVisible(BannerView& banner, bool visible) override;
-    void DestroyBanner(BannerView& banner) override;
-    void LoadFullScreen(AdFormat format, const std::string& adUnitId, const AdRequest& request,
-                        LoadDone done) override;
-    void ShowFullScreen(std::shared_ptr<FullScreenAd> ad) override;
-    void DestroyFullScreen(FullScreenAd& ad) override;
-
-private:
-    std::function<void(const AdsInitializationStatus&)> initDone_;
-    BannerRecord* Record(uint64_t id);
 };
 
 class MobileAds {

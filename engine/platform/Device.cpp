@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/desktop/DesktopBackends.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -17,60 +18,15 @@ namespace {
 
 constexpr int kDesktopDefaultFrameRate = 60;
 
-class DesktopDeviceBackend final : public DeviceBackend {
-public:
-    float BatteryLevel() override {
-        int percent = -1;
-        SDL_PowerState state = SDL_GetPowerInfo(nullptr, &percent);
-        if (state == SDL_POWERSTATE_NO_BATTERY || state == SDL_POWERSTATE_UNKNOWN || percent < 0) return -1.0f;
-        return static_cast<float>(percent) / 100.0f;
-    }
-
-    BatteryStatus GetBatteryStatus() override {
-        switch (SDL_GetPowerInfo(nullptr, nullptr)) {
-            case SDL_POWERSTATE_ON_BATTERY: return BatteryStatus::Discharging;
-            case SDL_POWERSTATE_CHARGING: return BatteryStatus::Charging;
-            case SDL_POWERSTATE_CHARGED: return BatteryStatus::Full;
-            default: return BatteryStatus::Unknown;
-        }
-    }
-
-    void ApplySleepTimeout(int timeout) override {
-        // The desktop only knows "keep the screen on" or "follow the system".
-        if (timeout == SleepTimeout::NeverSleep) SDL_DisableScreenSaver();
-        else SDL_EnableScreenSaver();
-    }
-
-    bool OpenURL(const std::string& url) override {
-        if (SDL_OpenURL(url.c_str()) == 0) return true;
-        Log::Warning("[Device] the system could not open '{}': {}", Http::ForLog(url), SDL_GetError());
-        return false;
-    }
-
-    void Vibrate() override { ++vibrations_; }
-
-    RuntimePlatform Platform() const override {
-#if defined(_WIN32)
-        return RuntimePlatform::WindowsPlayer;
-#elif defined(__APPLE__)
-        return RuntimePlatform::OSXPlayer;
-#else
-        return RuntimePlatform::LinuxPlayer;
-#endif
-    }
-
-private:
-    int vibrations_ = 0;
-};
-
 struct DeviceState {
     std::unique_ptr<DeviceBackend> backend;
     int sleepTimeout = SleepTimeout::SystemSetting;
     int targetFrameRate = -1;
     fs::path dataFolder;
     bool dataFolderReady = false;
-    std::string organisation = "Velmor";
-    std::string application = "Quenderholt";
+    // Set by the app (SetAppIdentity); the engine knows no game of its own.
+    std::string organisation;
+    std::string application;
 };
 
 DeviceState& State() {
@@ -80,6 +36,10 @@ DeviceState& State() {
 
 fs::path DefaultDataFolder() {
     auto& s = State();
+    if (s.application.empty()) {
+        Log::Warning("[Device] no application name set for the per-user data folder; using the working directory");
+        return fs::current_path() / "data";
+    }
     if (char* pref = SDL_GetPrefPath(s.organisation.c_str(), s.application.c_str())) {
         fs::path folder = pref;
         SDL_free(pref);
@@ -90,8 +50,6 @@ fs::path DefaultDataFolder() {
 }
 
 }  // namespace
-
-std::unique_ptr<DeviceBackend> CreateDesktopDeviceBackend() { return std::make_unique<DesktopDeviceBackend>(); }
 
 void Device::SetBackend(std::unique_ptr<DeviceBackend> backend) { State().backend = std::move(backend); }
 

@@ -35,30 +35,6 @@ public:
     virtual RuntimePlatform Platform() const = 0;
 };
 
-// The desktop backend: SDL's power info, screen saver and URL opening; vibration is logged.
-std::unique_ptr<DeviceBackend> CreateDesktopDeviceBackend();
-
-// The test backend: a battery set by the test; opened URLs, sleep time-outs and vibrations recorded.
-class TestDeviceBackend final : public DeviceBackend {
-public:
-    float batteryLevel = 1.0f;
-    BatteryStatus batteryStatus = BatteryStatus::Charging;
-    RuntimePlatform platform = RuntimePlatform::Android;
-    std::vector<std::string> openedUrls;
-    int appliedSleepTimeout = SleepTimeout::SystemSetting;
-    int vibrations = 0;
-
-    float BatteryLevel() override { return batteryLevel; }
-    BatteryStatus GetBatteryStatus() override { return batteryStatus; }
-    void ApplySleepTimeout(int timeout) override { appliedSleepTimeout = timeout; }
-    bool OpenURL(const std::string& url) override {
-        openedUrls.push_back(url);
-        return true;
-    }
-    void Vibrate() override { ++vibrations; }
-    RuntimePlatform Platform() const override { return platform; }
-};
-
 class Device {
 public:
     // Without a backend set, the desktop one is created on first use.
@@ -87,7 +63,8 @@ public:
     // working directory. Created on first use.
     static const std::filesystem::path& DataFolder();
     static void SetDataFolder(std::filesystem::path folder);
-    // The organisation and application names of SDL's preference folder ("Velmor", "Quenderholt").
+    // The organisation and application names of the per-user preference folder, given by the app before the
+    // data folder is first used. Without an application name the working directory's "data" folder serves.
     static void SetAppIdentity(std::string organisation, std::string application);
 
     // Opens the link in the system browser. Only http and https links are opened; anything else is refused

@@ -1,7 +1,7 @@
 #pragma once
 // Calls into the Android Java runtime: classes, static fields and methods, object calls, and Java
 // exceptions returned as values (nothing throws into game code). On Android a JNI backend would serve;
-// here the desktop backend answers as an Android device with a configurable API level.
+// here the desktop backend (desktop/DesktopJavaBridge.h) answers as an Android device with a configurable API level.
 //
 //   JavaResult sdk = JavaClass("android.os.Build$VERSION").GetStatic("SDK_INT");
 //   if (!sdk) Log::Warning("[Haptics] {}", sdk.exception->message);
@@ -24,6 +24,7 @@ namespace engine {
 // The engine's Java-side player class; its static field "currentActivity" is the running activity.
 inline constexpr std::string_view kJavaPlayerClass = "org.velmor.engine.PlayerActivity";
 
+class DesktopJavaBridge;
 class JavaBridgeBackend;
 struct JavaValue;
 struct JavaResult;
@@ -117,47 +118,6 @@ public:
     virtual JavaResult CallMethod(const JavaObject& target, std::string_view method,
                                   const std::vector<JavaValue>& args) = 0;
     virtual void Release(uint64_t id) = 0;
-};
-
-// Stands in for an Android phone on the desktop and in tests: Build$VERSION.SDK_INT, the player activity,
-// getSystemService("vibrator"), VibrationEffect.createOneShot (API 26 and up) and Vibrator.vibrate, which
-// records each vibration. Anything else throws NoSuchMethodError / NoSuchFieldError / ClassNotFoundException.
-class DesktopJavaBridge final : public JavaBridgeBackend {
-public:
-    struct Options {
-        int apiLevel = 33;
-        bool hasVibrator = true;     // false: getSystemService("vibrator") gives null
-        bool failEverything = false; // every call throws a RuntimeException
-        bool failVibrate = false;    // vibrate(...) throws a RuntimeException
-    };
-    struct Vibration {
-        int64_t milliseconds = 0;
-        int amplitude = -1;  // -1: the device's fixed strength (vibrate(long), or DEFAULT_AMPLITUDE)
-    };
-
-    DesktopJavaBridge() : DesktopJavaBridge(Options{}) {}
-    explicit DesktopJavaBridge(Options options);
-    ~DesktopJavaBridge() override;
-
-    Options& Settings() { return options_; }
-    const std::vector<Vibration>& Vibrations() const { return vibrations_; }
-    void ClearVibrations() { vibrations_.clear(); }
-    // Java objects currently referenced from native code (leak checks).
-    size_t LiveObjects() const;
-
-    JavaResult GetStaticField(const std::string& className, std::string_view field) override;
-    JavaResult CallStatic(const std::string& className, std::string_view method,
-                          const std::vector<JavaValue>& args) override;
-    JavaResult GetField(const JavaObject& target, std::string_view field) override;
-    JavaResult CallMethod(const JavaObject& target, std::string_view method,
-                          const std::vector<JavaValue>& args) override;
-    void Release(uint64_t id) override;
-
-private:
-    struct Impl;
-    Options options_;
-    std::vector<Vibration> vibrations_;
-    std::unique_ptr<Impl> impl_;
 };
 
 class JavaBridge {

@@ -14,20 +14,6 @@ public:
     virtual NetworkReachability Reachability() = 0;
 };
 
-std::unique_ptr<NetworkBackend> CreateDesktopNetworkBackend();
-
-// The test backend: answers what it is told.
-class FixedNetworkBackend final : public NetworkBackend {
-public:
-    explicit FixedNetworkBackend(NetworkReachability value = NetworkReachability::ViaLocalAreaNetwork)
-        : value_(value) {}
-    void Set(NetworkReachability value) { value_ = value; }
-    NetworkReachability Reachability() override { return value_; }
-
-private:
-    NetworkReachability value_;
-};
-
 class Network {
 public:
     // Without a backend set, the desktop one is created on first use.

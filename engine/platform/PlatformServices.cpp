@@ -7,6 +7,13 @@
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/Network.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/desktop/DesktopBackends.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/desktop/SimulatedAdNetwork.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedAdsBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
+#include "engine/platform/testing/TestDeviceBackend.h"
 
 namespace engine {
 
@@ -33,6 +40,7 @@ void InstallTestBackends(const PlatformOptions& options) {
 }  // namespace
 
 void AddPlatformModules(Engine& engine, const PlatformOptions& options) {
+    Device::SetAppIdentity(options.organisation, options.application);
     if (options.backends == PlatformBackends::Desktop) InstallDesktopBackends(options);
     else InstallTestBackends(options);
     DesktopJavaBridge::Options java;

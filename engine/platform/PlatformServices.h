@@ -3,6 +3,7 @@
 // the modules polled from the main loop (HTTP, ads notifications, frame pacing, preference flush on stop).
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "engine/core/Engine.h"
 
@@ -15,8 +16,10 @@ enum class PlatformBackends {
 
 struct PlatformOptions {
     PlatformBackends backends = PlatformBackends::Desktop;
-    // --data-dir; empty: SDL's preference folder.
+    // --data-dir; empty: SDL's preference folder for the organisation and application below.
     std::filesystem::path dataFolder;
+    std::string organisation;
+    std::string application;
     // Android API level the desktop Java bridge reports.
     int javaApiLevel = 33;
     // Pace frames to Device::TargetFrameRate (off for --frames/--replay runs on a fixed frame time).

@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/core/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Log.h"
 #include "engine/platform/SdlInput.h"
 
@@ -104,7 +104,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     SDL_GL_MakeCurrent(impl->window, impl->context);
     SDL_GL_SetSwapInterval(options.vsync && !options.headless ? 1 : 0);
     auto window = std::unique_ptr<Window>(new Window(std::move(impl), options.headless));
-    Screen::SetSize(window->DrawableWidth(), window->DrawableHeight());
+    window->PublishScreenSize();
     return window;
 }
 
@@ -136,6 +136,8 @@ void Window::MakeCurrent() { SDL_GL_MakeCurrent(impl_->window, impl_->context); 
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 
+void Window::PublishScreenSize() const { Screen::SetSize(DrawableWidth(), DrawableHeight()); }
+
 bool Window::PumpEvents(SdlInput& input, Signals* signals) {
     Signals ignored;
     Signals& out = signals ? *signals : ignored;
@@ -146,7 +148,7 @@ bool Window::PumpEvents(SdlInput& input, Signals* signals) {
         if (e.type == SDL_QUIT) open = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             input.SetSizes(LogicalWidth(), LogicalHeight(), DrawableWidth(), DrawableHeight());
-            Screen::SetSize(DrawableWidth(), DrawableHeight());
+            PublishScreenSize();
         }
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
@@ -168,7 +170,7 @@ WindowModule::WindowModule(std::unique_ptr<Window> window)
     : window_(std::move(window)), input_(std::make_unique<SdlInput>()) {}
 WindowModule::~WindowModule() = default;
 
-void WindowModule::OnEngineStart() { Screen::SetSize(window_->DrawableWidth(), window_->DrawableHeight()); }
+void WindowModule::OnEngineStart() { window_->PublishScreenSize(); }
 
 void WindowModule::OnFrameBegin() {
     Window::Signals signals;

@@ -11,7 +11,7 @@ namespace engine {
 class SdlInput;
 
 struct WindowOptions {
-    std::string title = "Quenderholt";
+    std::string title;  // the app names its window
     int width = 540;   // portrait by default
     int height = 960;
     bool resizable = true;
@@ -47,6 +47,8 @@ public:
     // Reads the pending window events: pointer events go to `input`; a resize updates Screen.
     // Returns false once the user asked to close the window.
     bool PumpEvents(SdlInput& input, Signals* signals = nullptr);
+    // Sets Screen's size to the framebuffer's: the one place the platform writes it.
+    void PublishScreenSize() const;
 
 private:
     struct Impl;

@@ -119,7 +119,7 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& file) {
 
 Font* Font::Default() {
     static std::unique_ptr<Font> font = [] {
-        auto loaded = Load(std::filesystem::path(QH_GENERATED_ASSETS_DIR) / "fonts" / "DejaVuSans.ttf");
+        auto loaded = Load(AssetDatabase::FindInDefaultRoots(std::filesystem::path("fonts") / "DejaVuSans.ttf"));
         if (!loaded) Log::Error("The default font is missing; text is not drawn");
         return loaded;
     }();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 namespace testing_support {
 

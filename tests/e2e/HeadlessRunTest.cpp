@@ -8,7 +8,7 @@
 #include <string>
 
 #include "GameRun.h"
-#include "engine/platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/render/Texture.h"
 
 namespace fs = std::filesystem;

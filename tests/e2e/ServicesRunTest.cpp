@@ -13,7 +13,7 @@
 #include <string>
 
 #include "GameRun.h"
-#include "engine/platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/platform/Preferences.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include "engine/platform/AdsSdk.h"
+#include "engine/platform/desktop/SimulatedAdNetwork.h"
+#include "engine/platform/testing/ScriptedAdsBackend.h"
 
 using namespace engine;
 

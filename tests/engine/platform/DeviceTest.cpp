@@ -7,6 +7,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Network.h"
+#include "engine/platform/desktop/DesktopBackends.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/TestDeviceBackend.h"
 
 using namespace engine;
 

@@ -10,9 +10,11 @@
 
 #include "TempFolder.h"
 
-#include "LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/desktop/DesktopBackends.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 
 using namespace engine;
 using testing_support::LocalHttpServer;

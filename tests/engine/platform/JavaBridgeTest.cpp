@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/JavaBridge.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
 
 using namespace engine;
 

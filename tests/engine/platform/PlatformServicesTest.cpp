@@ -10,6 +10,10 @@
 #include "engine/platform/Network.h"
 #include "engine/platform/PlatformServices.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedAdsBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 
 using namespace engine;
 

@@ -13,6 +13,8 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"

@@ -14,6 +14,8 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/Image.h"
 #include "support/EngineFixture.h"
 

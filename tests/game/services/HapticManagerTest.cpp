@@ -9,6 +9,7 @@
 #include "SaveController.h"
 #include "ServicesFixture.h"
 #include "engine/platform/JavaBridge.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {

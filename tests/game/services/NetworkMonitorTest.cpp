@@ -12,11 +12,14 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/platform/LocalHttpServer.h"
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
+#include "engine/platform/desktop/DesktopBackends.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/LocalHttpServer.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {
