@@ -133,7 +133,8 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::span<const uint8_t> bytes, st
             if (!ConvertSamples(format, chunk + 8, length, clip->samples_, error)) return nullptr;
             return clip;
         }
-        pos += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GB would wrap a 32-bit step round to zero and loop for ever.
+        pos += 8 + static_cast<size_t>(size) + (size & 1);
     }
     error = haveFormat ? "no data chunk" : "no format chunk";
     return nullptr;

@@ -56,6 +56,14 @@ TEST(WavDecoding, BadFilesAreRefusedWithAReason) {
     };
     std::vector<uint8_t> noData = MakeWav({}, {});
     noData.erase(noData.end() - 8, noData.end());  // drop the empty data chunk header
+    // A chunk whose size, with its header and pad byte added in 32 bits, wraps round to a step of zero.
+    std::vector<uint8_t> wrappingChunk;
+    PutTag(wrappingChunk, "RIFF");
+    PutU32(wrappingChunk, 56);
+    PutTag(wrappingChunk, "WAVE");
+    PutTag(wrappingChunk, "junk");
+    PutU32(wrappingChunk, 0xFFFFFFF7u);
+    wrappingChunk.resize(64, 0);
     const Case cases[] = {
         {"empty", {}, "not a RIFF/WAVE file"},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a RIFF/WAVE file"},
@@ -65,6 +73,7 @@ TEST(WavDecoding, BadFilesAreRefusedWithAReason) {
         {"absurd rate", MakeWav({1, 1, 5, 16}, std::vector<uint8_t>(4)), "sample rate"},
         {"no data chunk", noData, "no data chunk"},
         {"no samples", MakeWav({}, {}), "no samples"},
+        {"a chunk claiming 4 GB", wrappingChunk, "no format chunk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
