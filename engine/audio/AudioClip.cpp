@@ -3,6 +3,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@ uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | stat
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 int16_t ClampToShort(float v) {
+    if (std::isnan(v)) return 0;  // not a sample: silence (converting it would be undefined)
     if (v >= 1.0f) return 32767;
     if (v <= -1.0f) return -32768;
     return static_cast<int16_t>(v * 32767.0f);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 
 #include "OggBuilder.h"
 #include "WavBuilder.h"
@@ -23,14 +24,15 @@ TEST(WavDecoding, EverySupportedEncodingBecomesSixteenBitSamples) {
         std::vector<uint8_t> data;
         std::vector<int16_t> expected;
     };
-    std::vector<uint8_t> floats(8);
-    float f[2] = {0.5f, -2.0f};  // the second clips to the full scale
-    std::memcpy(floats.data(), f, 8);
+    std::vector<uint8_t> floats(16);
+    // The second clips to the full scale; a NaN, which no sample value stands for, is silence.
+    float f[4] = {0.5f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    std::memcpy(floats.data(), f, 16);
     const Case cases[] = {
         {"16-bit mono", {1, 1, 22050, 16}, {0x00, 0x40, 0x00, 0xC0}, {16384, -16384}},
         {"8-bit", {1, 1, 8000, 8}, {128, 255, 0}, {0, 127 << 8, -32768}},
         {"24-bit", {1, 1, 48000, 24}, {0x00, 0x00, 0x40, 0xFF, 0xFF, 0xFF}, {16384, -1}},
-        {"float", {3, 1, 44100, 32}, floats, {16383, -32768}},
+        {"float", {3, 1, 44100, 32}, floats, {16383, -32768, 0, 32767}},
         {"16-bit stereo", {1, 2, 44100, 16}, {0x01, 0x00, 0x02, 0x00}, {1, 2}},
     };
     for (const Case& c : cases) {
