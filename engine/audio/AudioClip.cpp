@@ -78,6 +78,49 @@ bool CheckFormat(const WavFormat& f, std::string& error) {
     return false;
 }
 
+// The second packet of an Ogg stream (a Vorbis stream's comment header); empty when the pages end first.
+std::vector<uint8_t> SecondOggPacket(std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> packet;
+    int index = 0;
+    size_t page = 0;
+    while (page + 27 <= bytes.size() && std::memcmp(bytes.data() + page, "OggS", 4) == 0) {
+        const size_t segments = bytes[page + 26];
+        size_t body = page + 27 + segments;
+        if (body > bytes.size()) return {};
+        for (size_t s = 0; s < segments; ++s) {
+            const size_t lace = bytes[page + 27 + s];
+            if (lace > bytes.size() - body) return {};
+            if (index == 1) packet.insert(packet.end(), bytes.begin() + body, bytes.begin() + body + lace);
+            body += lace;
+            if (lace < 255 && index++ == 1) return packet;
+        }
+        page = body;
+    }
+    return {};
+}
+
+// The Vorbis decoder trusts the comment header's counts and lengths: one that runs past its packet makes it
+// allocate what it claims and, when that fails, free pointers it never set. Such a header is refused first.
+bool CommentHeaderFits(const std::vector<uint8_t>& packet) {
+    size_t pos = 7;  // the packet type and "vorbis"
+    auto skip = [&](size_t n) {
+        if (pos > packet.size() || packet.size() - pos < n) return false;
+        pos += n;
+        return true;
+    };
+    auto readLength = [&](uint32_t& value) {
+        if (!skip(4)) return false;
+        value = ReadU32(packet.data() + pos - 4);
+        return true;
+    };
+    uint32_t length = 0, comments = 0;
+    if (!readLength(length) || !skip(length) || !readLength(comments)) return false;
+    for (uint32_t i = 0; i < comments; ++i) {
+        if (!readLength(length) || !skip(length)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 AudioClip::~AudioClip() { AudioSystem::ForgetClip(*this); }
@@ -143,6 +186,10 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::span<const uint8_t> bytes, st
 }
 
 std::unique_ptr<AudioClip> AudioClip::FromOggVorbis(std::span<const uint8_t> bytes, std::string& error) {
+    if (!CommentHeaderFits(SecondOggPacket(bytes))) {
+        error = "not a readable Ogg Vorbis stream";
+        return nullptr;
+    }
     int channels = 0, frequency = 0;
     short* decoded = nullptr;
     int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &frequency,

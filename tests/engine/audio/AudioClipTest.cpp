@@ -114,6 +114,33 @@ TEST(OggDecoding, AMalformedStreamIsRefused) {
     std::vector<uint8_t> damaged = SilentOggVorbis(1, 22050, 4);
     damaged[29] = 'X';  // the identification header no longer says "vorbis"
     EXPECT_FALSE(AudioClip::FromOggVorbis(damaged, error));
+
+    // Comment headers whose counts and lengths run far past the packet: refused, nothing freed twice or
+    // read past the end.
+    struct Case {
+        const char* name;
+        uint32_t comments;
+        uint32_t firstLength;
+    };
+    const Case cases[] = {
+        {"a comment of 4 GB", 2, 0xFFFFFFFFu},
+        {"a comment of 1 GB", 3, 0x40000000u},
+        {"268 million comments", 0x10000000u, 1},
+        {"2 billion comments", 0x7FFFFFFFu, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter comment;
+        comment.Put(3, 8);
+        comment.PutBytes("vorbis");
+        comment.Put(4, 32);
+        comment.PutBytes("test");
+        comment.Put(c.comments, 32);
+        comment.Put(c.firstLength, 32);
+        error.clear();
+        EXPECT_FALSE(AudioClip::FromOggVorbis(SilentOggVorbis(1, 22050, 4, comment.Take()), error));
+        EXPECT_EQ(error, "not a readable Ogg Vorbis stream");
+    }
 }
 
 TEST(ClipAssets, SoundFilesLoadAsClipsNamedByTheirStemAndBadOnesAreNamed) {
