@@ -113,6 +113,12 @@ bool Texture::LoadFromFile(const std::filesystem::path& file, std::string& error
 
 bool Texture::LoadFromMemory(const uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
+    // A header alone can claim a size that takes gigabytes and many seconds to fill from a few bytes.
+    constexpr int kMaxSide = 8192;
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && (w > kMaxSide || h > kMaxSide)) {
+        error = fmt::format("the image is {} x {} pixels; a texture is at most {} on a side", w, h, kMaxSide);
+        return false;
+    }
     stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
     if (!decoded) {
         error = std::string("not a readable image: ") + stbi_failure_reason();

@@ -115,6 +115,37 @@ TEST_F(RenderTargets, PngKeepsSizeAndPutsTheTopRowFirst) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(TextureFiles, AnImageTooLargeForATextureIsRefusedFromItsHeader) {
+    // An uncompressed true-colour image file: its 18-byte header, then two pixels where it claims many more.
+    auto image = [](uint16_t width, uint16_t height) {
+        std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (uint16_t side : {width, height}) {
+            bytes.push_back(static_cast<uint8_t>(side));
+            bytes.push_back(static_cast<uint8_t>(side >> 8));
+        }
+        bytes.insert(bytes.end(), {24, 0, 255, 0, 0, 0, 255, 0});
+        return bytes;
+    };
+    struct Case {
+        uint16_t width, height;
+        const char* error;  // null: it loads
+    };
+    const Case cases[] = {
+        {16000, 16000, "the image is 16000 x 16000 pixels; a texture is at most 8192 on a side"},
+        {20000, 1, "the image is 20000 x 1 pixels; a texture is at most 8192 on a side"},
+        {2, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Texture texture;
+        std::string error;
+        std::vector<uint8_t> bytes = image(c.width, c.height);
+        EXPECT_EQ(texture.LoadFromMemory(bytes.data(), bytes.size(), error), c.error == nullptr);
+        if (c.error) EXPECT_EQ(error, c.error);
+        else EXPECT_EQ(texture.width(), 2);
+    }
+}
+
 TEST_F(RenderTargets, PngFilesAreTextureAssetsNamedByStem) {
     Texture image(4, 4);
     std::string error;
