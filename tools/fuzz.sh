@@ -35,8 +35,10 @@ max_len() {
 # A decoder asking for an absurd size gets null, as it would from the C library in the game, rather than
 # ending the run: what it does with the null is what counts.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/support/lsan.supp}
 
-work=$(mktemp -d)
+# In memory when the machine has it: the preference store writes and syncs its file for every input.
+work=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 pids=()
 for t in "${targets[@]}"; do
