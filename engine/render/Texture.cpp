@@ -114,7 +114,7 @@ bool Texture::LoadFromFile(const std::filesystem::path& file, std::string& error
 bool Texture::LoadFromMemory(const uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
     // A header alone can claim a size that takes gigabytes and many seconds to fill from a few bytes.
-    constexpr int kMaxSide = 8192;
+    constexpr int kMaxSide = 4096;  // 64 MB of pixels, as large as one texture on a phone sensibly gets
     if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && (w > kMaxSide || h > kMaxSide)) {
         error = fmt::format("the image is {} x {} pixels; a texture is at most {} on a side", w, h, kMaxSide);
         return false;

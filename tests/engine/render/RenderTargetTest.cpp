@@ -131,8 +131,8 @@ TEST(TextureFiles, AnImageTooLargeForATextureIsRefusedFromItsHeader) {
         const char* error;  // null: it loads
     };
     const Case cases[] = {
-        {16000, 16000, "the image is 16000 x 16000 pixels; a texture is at most 8192 on a side"},
-        {20000, 1, "the image is 20000 x 1 pixels; a texture is at most 8192 on a side"},
+        {16000, 16000, "the image is 16000 x 16000 pixels; a texture is at most 4096 on a side"},
+        {5000, 1, "the image is 5000 x 1 pixels; a texture is at most 4096 on a side"},
         {2, 1, nullptr},
     };
     for (const Case& c : cases) {
