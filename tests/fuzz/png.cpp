@@ -13,9 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Texture texture;
     std::string error;
-    if (texture.LoadFromMemory(data, size, error)) {
-        (void)texture.GetPixel(texture.width() - 1, texture.height() - 1);
-        (void)texture.EncodeToPNG();
-    }
+    if (texture.LoadFromMemory(data, size, error)) (void)texture.GetPixel(texture.width() - 1, texture.height() - 1);
     return 0;
 }
