@@ -8,6 +8,7 @@
 # kept in build-fuzz/crashes/<target>/ and reproduces with: QH_FUZZ_LOG=1 build-fuzz/fuzz_<target> <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-60}
 shift || true
 jobs=${JOBS:-$(nproc)}
@@ -35,10 +36,13 @@ max_len() {
 # A decoder asking for an absurd size gets null, as it would from the C library in the game, rather than
 # ending the run: what it does with the null is what counts.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/support/lsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/support/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 # In memory when the machine has it: the preference store writes and syncs its file for every input.
-work=$(mktemp -d -p "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+scratch=/dev/shm
+[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
+work=$(mktemp -d -p "$scratch")
 trap 'rm -rf "$work"' EXIT
 pids=()
 for t in "${targets[@]}"; do
@@ -50,9 +54,9 @@ for t in "${targets[@]}"; do
   (
     cd "$work/$t"
     # The targets' scratch files go under the run's folder and vanish with it.
-    TMPDIR="$work/$t/tmp" "$OLDPWD/$binary" corpus -max_total_time="$seconds" -max_len="$(max_len "$t")" \
+    TMPDIR="$work/$t/tmp" "$root/$binary" corpus -max_total_time="$seconds" -max_len="$(max_len "$t")" \
       -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
-      -artifact_prefix="$OLDPWD/build-fuzz/crashes/$t/" >"$work/$t/log" 2>&1
+      -artifact_prefix="$root/build-fuzz/crashes/$t/" >"$work/$t/log" 2>&1
   ) &
   pids+=($!)
 done
@@ -67,7 +71,9 @@ for i in "${!targets[@]}"; do
     failed=1
     artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$work/$t/log" | tail -1)
     echo "fuzz $t: FAILED; input: ${artifact:-none written}"
-    grep -E "ERROR: |SUMMARY: |runtime error: |#[0-9]+ 0x" "$work/$t/log" | head -25 | sed 's/^/    /'
+    # The report's first lines and the top of its first stack.
+    awk '/ERROR: |runtime error: |SUMMARY: / { shown = 1 } shown && !/^$/ { print; if (++n == 10) exit }
+         shown && /^$/ && n > 1 { exit }' "$work/$t/log" | sed 's/^/    /'
   fi
 done
 exit $failed
