@@ -124,6 +124,11 @@ bool Texture::LoadFromMemory(const uint8_t* data, size_t size, std::string& erro
         error = std::string("not a readable image: ") + stbi_failure_reason();
         return false;
     }
+    if (w <= 0 || h <= 0) {
+        stbi_image_free(decoded);
+        error = fmt::format("the image is {} x {} pixels: it has none", w, h);
+        return false;
+    }
     std::vector<uint8_t> rgba(decoded, decoded + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(decoded);
     FlipRows(rgba, w, h);

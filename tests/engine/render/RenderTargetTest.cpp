@@ -115,7 +115,7 @@ TEST_F(RenderTargets, PngKeepsSizeAndPutsTheTopRowFirst) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(TextureFiles, AnImageTooLargeForATextureIsRefusedFromItsHeader) {
+TEST(TextureFiles, AnImageTooLargeForATextureOrWithoutPixelsIsRefused) {
     // An uncompressed true-colour image file: its 18-byte header, then two pixels where it claims many more.
     auto image = [](uint16_t width, uint16_t height) {
         std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -144,6 +144,13 @@ TEST(TextureFiles, AnImageTooLargeForATextureIsRefusedFromItsHeader) {
         if (c.error) EXPECT_EQ(error, c.error);
         else EXPECT_EQ(texture.width(), 2);
     }
+
+    // A grey-map file may declare a width of zero, and the decoder hands back an empty image.
+    const std::string empty = "P5\n0 5\n255\n";
+    Texture texture;
+    std::string error;
+    EXPECT_FALSE(texture.LoadFromMemory(reinterpret_cast<const uint8_t*>(empty.data()), empty.size(), error));
+    EXPECT_EQ(error, "the image is 0 x 5 pixels: it has none");
 }
 
 TEST_F(RenderTargets, PngFilesAreTextureAssetsNamedByStem) {
