@@ -153,6 +153,21 @@ TEST(TextureFiles, AnImageTooLargeForATextureOrWithoutPixelsIsRefused) {
     EXPECT_EQ(error, "the image is 0 x 5 pixels: it has none");
 }
 
+TEST(TextureFiles, SixteenBitGreyMapsLoadTheirOwnPixels) {
+    // 3 x 5 samples of 16 bits (the maximum is above 255); sample i has i * 16 in both bytes.
+    std::string file = "P5\n3 5\n65535\n";
+    for (int i = 0; i < 15; ++i) file += std::string(2, static_cast<char>(i * 16));
+    Texture texture;
+    std::string error;
+    ASSERT_TRUE(texture.LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), error)) << error;
+    ASSERT_EQ(texture.width(), 3);
+    ASSERT_EQ(texture.height(), 5);
+    for (int i = 0; i < 15; ++i) {
+        const float grey = static_cast<float>(i * 16) / 255.0f;
+        EXPECT_EQ(texture.GetPixel(i % 3, 4 - i / 3), Color(grey, grey, grey, 1)) << i;  // the file's top row first
+    }
+}
+
 TEST_F(RenderTargets, PngFilesAreTextureAssetsNamedByStem) {
     Texture image(4, 4);
     std::string error;
