@@ -9,6 +9,7 @@ PACKAGES=(
   libglm-dev libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libopenal-dev libstb-dev libfmt-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

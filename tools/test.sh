@@ -11,3 +11,5 @@ jobs=$(nproc)
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_SANITIZE=ON >/dev/null
 cmake --build build-tests -j "$jobs"
 ctest --test-dir build-tests -j "$jobs" --output-on-failure --timeout 300
+# The fuzz targets, a few seconds each: they keep building and their seed corpora keep passing.
+bash tools/fuzz.sh 5

@@ -3,6 +3,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@ uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | stat
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 int16_t ClampToShort(float v) {
+    if (std::isnan(v)) return 0;  // not a sample: silence (converting it would be undefined)
     if (v >= 1.0f) return 32767;
     if (v <= -1.0f) return -32768;
     return static_cast<int16_t>(v * 32767.0f);
@@ -74,6 +76,49 @@ bool CheckFormat(const WavFormat& f, std::string& error) {
         return true;
     }
     return false;
+}
+
+// The second packet of an Ogg stream (a Vorbis stream's comment header); empty when the pages end first.
+std::vector<uint8_t> SecondOggPacket(std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> packet;
+    int index = 0;
+    size_t page = 0;
+    while (page + 27 <= bytes.size() && std::memcmp(bytes.data() + page, "OggS", 4) == 0) {
+        const size_t segments = bytes[page + 26];
+        size_t body = page + 27 + segments;
+        if (body > bytes.size()) return {};
+        for (size_t s = 0; s < segments; ++s) {
+            const size_t lace = bytes[page + 27 + s];
+            if (lace > bytes.size() - body) return {};
+            if (index == 1) packet.insert(packet.end(), bytes.begin() + body, bytes.begin() + body + lace);
+            body += lace;
+            if (lace < 255 && index++ == 1) return packet;
+        }
+        page = body;
+    }
+    return {};
+}
+
+// The Vorbis decoder trusts the comment header's counts and lengths: one that runs past its packet makes it
+// allocate what it claims and, when that fails, free pointers it never set. Such a header is refused first.
+bool CommentHeaderFits(const std::vector<uint8_t>& packet) {
+    size_t pos = 7;  // the packet type and "vorbis"
+    auto skip = [&](size_t n) {
+        if (pos > packet.size() || packet.size() - pos < n) return false;
+        pos += n;
+        return true;
+    };
+    auto readLength = [&](uint32_t& value) {
+        if (!skip(4)) return false;
+        value = ReadU32(packet.data() + pos - 4);
+        return true;
+    };
+    uint32_t length = 0, comments = 0;
+    if (!readLength(length) || !skip(length) || !readLength(comments)) return false;
+    for (uint32_t i = 0; i < comments; ++i) {
+        if (!readLength(length) || !skip(length)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -133,13 +178,18 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::span<const uint8_t> bytes, st
             if (!ConvertSamples(format, chunk + 8, length, clip->samples_, error)) return nullptr;
             return clip;
         }
-        pos += 8 + size + (size & 1);
+        // In 64 bits: a size near 4 GB would wrap a 32-bit step round to zero and loop for ever.
+        pos += 8 + static_cast<size_t>(size) + (size & 1);
     }
     error = haveFormat ? "no data chunk" : "no format chunk";
     return nullptr;
 }
 
 std::unique_ptr<AudioClip> AudioClip::FromOggVorbis(std::span<const uint8_t> bytes, std::string& error) {
+    if (!CommentHeaderFits(SecondOggPacket(bytes))) {
+        error = "not a readable Ogg Vorbis stream";
+        return nullptr;
+    }
     int channels = 0, frequency = 0;
     short* decoded = nullptr;
     int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &frequency,

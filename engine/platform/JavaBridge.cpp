@@ -44,6 +44,8 @@ const std::string& JavaObject::ClassName() const {
 
 uint64_t JavaObject::Id() const { return ref_ ? ref_->id : 0; }
 
+JavaResult JavaObject::Call(std::string_view method) const { return Call(method, {}); }
+
 JavaResult JavaObject::Call(std::string_view method, std::vector<JavaValue> args) const {
     if (IsNull()) {
         return JavaResult::Throw("java.lang.NullPointerException",

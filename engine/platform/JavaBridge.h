@@ -40,8 +40,10 @@ public:
     const std::string& ClassName() const;
     uint64_t Id() const;
 
-    // Calls an instance method; calling on null gives a NullPointerException result.
-    JavaResult Call(std::string_view method, std::vector<JavaValue> args = {}) const;
+    // Calls an instance method; calling on null gives a NullPointerException result. (No default argument:
+    // JavaValue is still incomplete here, which clang refuses for a defaulted vector.)
+    JavaResult Call(std::string_view method) const;
+    JavaResult Call(std::string_view method, std::vector<JavaValue> args) const;
     JavaResult Get(std::string_view field) const;
 
     // For backends: wraps a backend's object id. Release runs in the backend when the last copy goes.

@@ -32,6 +32,21 @@ void FlipRows(std::vector<uint8_t>& rgba, int width, int height) {
     }
 }
 
+// Grey becomes grey in red, green and blue; a missing alpha is opaque.
+std::vector<uint8_t> WidenToRgba(const uint8_t* pixels, size_t count, int channels) {
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* in = pixels + i * static_cast<size_t>(channels);
+        uint8_t* out = &rgba[i * 4];
+        const bool grey = channels < 3;
+        out[0] = in[0];
+        out[1] = grey ? in[0] : in[1];
+        out[2] = grey ? in[0] : in[2];
+        out[3] = channels == 2 ? in[1] : channels == 4 ? in[3] : 255;
+    }
+    return rgba;
+}
+
 Texture* MakeSolid(const char* name, uint8_t r, uint8_t g, uint8_t b) {
     auto* t = new Texture(4, 4);
     t->SetName(name);
@@ -113,12 +128,25 @@ bool Texture::LoadFromFile(const std::filesystem::path& file, std::string& error
 
 bool Texture::LoadFromMemory(const uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
-    stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 4);
+    // A header alone can claim a size that takes gigabytes and many seconds to fill from a few bytes.
+    constexpr int kMaxSide = 4096;  // 64 MB of pixels, as large as one texture on a phone sensibly gets
+    if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && (w > kMaxSide || h > kMaxSide)) {
+        error = fmt::format("the image is {} x {} pixels; a texture is at most {} on a side", w, h, kMaxSide);
+        return false;
+    }
+    // Decoded in the file's own channels and widened here: the decoder's widening of 16-bit grey maps (P5
+    // files whose maximum is above 255) reads past its buffer.
+    stbi_uc* decoded = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &channels, 0);
     if (!decoded) {
         error = std::string("not a readable image: ") + stbi_failure_reason();
         return false;
     }
-    std::vector<uint8_t> rgba(decoded, decoded + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (w <= 0 || h <= 0) {
+        stbi_image_free(decoded);
+        error = fmt::format("the image is {} x {} pixels: it has none", w, h);
+        return false;
+    }
+    std::vector<uint8_t> rgba = WidenToRgba(decoded, static_cast<size_t>(w) * static_cast<size_t>(h), channels);
     stbi_image_free(decoded);
     FlipRows(rgba, w, h);
     SetPixels(w, h, std::move(rgba));

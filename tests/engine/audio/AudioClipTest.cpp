@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 
 #include "OggBuilder.h"
 #include "WavBuilder.h"
@@ -23,14 +24,15 @@ TEST(WavDecoding, EverySupportedEncodingBecomesSixteenBitSamples) {
         std::vector<uint8_t> data;
         std::vector<int16_t> expected;
     };
-    std::vector<uint8_t> floats(8);
-    float f[2] = {0.5f, -2.0f};  // the second clips to the full scale
-    std::memcpy(floats.data(), f, 8);
+    std::vector<uint8_t> floats(16);
+    // The second clips to the full scale; a NaN, which no sample value stands for, is silence.
+    float f[4] = {0.5f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    std::memcpy(floats.data(), f, 16);
     const Case cases[] = {
         {"16-bit mono", {1, 1, 22050, 16}, {0x00, 0x40, 0x00, 0xC0}, {16384, -16384}},
         {"8-bit", {1, 1, 8000, 8}, {128, 255, 0}, {0, 127 << 8, -32768}},
         {"24-bit", {1, 1, 48000, 24}, {0x00, 0x00, 0x40, 0xFF, 0xFF, 0xFF}, {16384, -1}},
-        {"float", {3, 1, 44100, 32}, floats, {16383, -32768}},
+        {"float", {3, 1, 44100, 32}, floats, {16383, -32768, 0, 32767}},
         {"16-bit stereo", {1, 2, 44100, 16}, {0x01, 0x00, 0x02, 0x00}, {1, 2}},
     };
     for (const Case& c : cases) {
@@ -56,6 +58,14 @@ TEST(WavDecoding, BadFilesAreRefusedWithAReason) {
     };
     std::vector<uint8_t> noData = MakeWav({}, {});
     noData.erase(noData.end() - 8, noData.end());  // drop the empty data chunk header
+    // A chunk whose size, with its header and pad byte added in 32 bits, wraps round to a step of zero.
+    std::vector<uint8_t> wrappingChunk;
+    PutTag(wrappingChunk, "RIFF");
+    PutU32(wrappingChunk, 56);
+    PutTag(wrappingChunk, "WAVE");
+    PutTag(wrappingChunk, "junk");
+    PutU32(wrappingChunk, 0xFFFFFFF7u);
+    wrappingChunk.resize(64, 0);
     const Case cases[] = {
         {"empty", {}, "not a RIFF/WAVE file"},
         {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, "not a RIFF/WAVE file"},
@@ -65,6 +75,7 @@ TEST(WavDecoding, BadFilesAreRefusedWithAReason) {
         {"absurd rate", MakeWav({1, 1, 5, 16}, std::vector<uint8_t>(4)), "sample rate"},
         {"no data chunk", noData, "no data chunk"},
         {"no samples", MakeWav({}, {}), "no samples"},
+        {"a chunk claiming 4 GB", wrappingChunk, "no format chunk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +114,33 @@ TEST(OggDecoding, AMalformedStreamIsRefused) {
     std::vector<uint8_t> damaged = SilentOggVorbis(1, 22050, 4);
     damaged[29] = 'X';  // the identification header no longer says "vorbis"
     EXPECT_FALSE(AudioClip::FromOggVorbis(damaged, error));
+
+    // Comment headers whose counts and lengths run far past the packet: refused, nothing freed twice or
+    // read past the end.
+    struct Case {
+        const char* name;
+        uint32_t comments;
+        uint32_t firstLength;
+    };
+    const Case cases[] = {
+        {"a comment of 4 GB", 2, 0xFFFFFFFFu},
+        {"a comment of 1 GB", 3, 0x40000000u},
+        {"268 million comments", 0x10000000u, 1},
+        {"2 billion comments", 0x7FFFFFFFu, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter comment;
+        comment.Put(3, 8);
+        comment.PutBytes("vorbis");
+        comment.Put(4, 32);
+        comment.PutBytes("test");
+        comment.Put(c.comments, 32);
+        comment.Put(c.firstLength, 32);
+        error.clear();
+        EXPECT_FALSE(AudioClip::FromOggVorbis(SilentOggVorbis(1, 22050, 4, comment.Take()), error));
+        EXPECT_EQ(error, "not a readable Ogg Vorbis stream");
+    }
 }
 
 TEST(ClipAssets, SoundFilesLoadAsClipsNamedByTheirStemAndBadOnesAreNamed) {

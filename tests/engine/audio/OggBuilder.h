@@ -62,7 +62,9 @@ inline void AppendPage(std::vector<uint8_t>& out, const std::vector<std::vector<
 }
 
 // `audioPackets` short blocks of 256 samples: the first only primes the overlap, each later one gives 128.
-inline std::vector<uint8_t> SilentOggVorbis(int channels, uint32_t rate, int audioPackets) {
+// `commentPacket` replaces the comment header (vendor "test", no comments).
+inline std::vector<uint8_t> SilentOggVorbis(int channels, uint32_t rate, int audioPackets,
+                                            std::vector<uint8_t> commentPacket = {}) {
     BitWriter id;
     id.Put(1, 8);
     id.PutBytes("vorbis");
@@ -137,7 +139,7 @@ inline std::vector<uint8_t> SilentOggVorbis(int channels, uint32_t rate, int aud
 
     std::vector<uint8_t> out;
     AppendPage(out, {id.Take()}, 0x02, 0, 0);
-    AppendPage(out, {comment.Take(), setup.Take()}, 0x00, 0, 1);
+    AppendPage(out, {commentPacket.empty() ? comment.Take() : commentPacket, setup.Take()}, 0x00, 0, 1);
     AppendPage(out, audio, 0x04, static_cast<uint64_t>(audioPackets - 1) * 128, 2);
     return out;
 }

@@ -98,6 +98,59 @@ TEST_F(RenderTargets, PngKeepsSizeAndPutsTheTopRowFirst) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(TextureFiles, AnImageTooLargeForATextureOrWithoutPixelsIsRefused) {
+    // An uncompressed true-colour image file: its 18-byte header, then two pixels where it claims many more.
+    auto image = [](uint16_t width, uint16_t height) {
+        std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (uint16_t side : {width, height}) {
+            bytes.push_back(static_cast<uint8_t>(side));
+            bytes.push_back(static_cast<uint8_t>(side >> 8));
+        }
+        bytes.insert(bytes.end(), {24, 0, 255, 0, 0, 0, 255, 0});
+        return bytes;
+    };
+    struct Case {
+        uint16_t width, height;
+        const char* error;  // null: it loads
+    };
+    const Case cases[] = {
+        {16000, 16000, "the image is 16000 x 16000 pixels; a texture is at most 4096 on a side"},
+        {5000, 1, "the image is 5000 x 1 pixels; a texture is at most 4096 on a side"},
+        {2, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Texture texture;
+        std::string error;
+        std::vector<uint8_t> bytes = image(c.width, c.height);
+        EXPECT_EQ(texture.LoadFromMemory(bytes.data(), bytes.size(), error), c.error == nullptr);
+        if (c.error) EXPECT_EQ(error, c.error);
+        else EXPECT_EQ(texture.width(), 2);
+    }
+
+    // A grey-map file may declare a width of zero, and the decoder hands back an empty image.
+    const std::string empty = "P5\n0 5\n255\n";
+    Texture texture;
+    std::string error;
+    EXPECT_FALSE(texture.LoadFromMemory(reinterpret_cast<const uint8_t*>(empty.data()), empty.size(), error));
+    EXPECT_EQ(error, "the image is 0 x 5 pixels: it has none");
+}
+
+TEST(TextureFiles, SixteenBitGreyMapsLoadTheirOwnPixels) {
+    // 3 x 5 samples of 16 bits (the maximum is above 255); sample i has i * 16 in both bytes.
+    std::string file = "P5\n3 5\n65535\n";
+    for (int i = 0; i < 15; ++i) file += std::string(2, static_cast<char>(i * 16));
+    Texture texture;
+    std::string error;
+    ASSERT_TRUE(texture.LoadFromMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), error)) << error;
+    ASSERT_EQ(texture.width(), 3);
+    ASSERT_EQ(texture.height(), 5);
+    for (int i = 0; i < 15; ++i) {
+        const float grey = static_cast<float>(i * 16) / 255.0f;
+        EXPECT_EQ(texture.GetPixel(i % 3, 4 - i / 3), Color(grey, grey, grey, 1)) << i;  // the file's top row first
+    }
+}
+
 TEST_F(RenderTargets, PngFilesAreTextureAssetsNamedByStem) {
     Texture image(4, 4);
     std::string error;
