@@ -2,11 +2,10 @@
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/setup.sh
 # The engine's module lines first (a second, before the long build): includes and links match the declared
 # dependencies.
 python3 tools/check_module_lines.py
-
-bash tools/setup.sh
 jobs=$(nproc)
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_SANITIZE=ON >/dev/null
 cmake --build build-tests -j "$jobs"
