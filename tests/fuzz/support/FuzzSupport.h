@@ -16,6 +16,7 @@
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Instantiator.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -87,9 +88,9 @@ inline ShippedAssets& StartWithShippedAssets(std::function<void()> afterLoad = {
 // copies again, with whatever they destroyed or moved into the persistent scene.
 inline void InstantiateAndDestroy(const std::vector<const engine::GameObject*>& roots) {
     engine::Engine& engine = HeadlessEngine();
-    std::vector<engine::GameObject*> copies = engine::InstantiateRoots(roots, engine.ActiveScene());
+    std::vector<engine::GameObject*> copies = engine::Instantiator::CopyTrees(roots, engine.ActiveScene());
     std::vector<engine::Ref<engine::GameObject>> handles(copies.begin(), copies.end());
-    engine::ActivateLoaded(copies);
+    engine::Instantiator::Activate(copies);
     for (auto& copy : handles) {
         if (copy) engine::DestroyImmediate(copy.Get());
     }
