@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuStream.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -63,8 +64,6 @@ struct SharedObjects {
     GLuint blitProgram = 0;
     GLint blitTexture = -1;
     GLuint emptyVao = 0;
-    GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0;
 };
 SharedObjects gShared;
 
@@ -171,7 +170,6 @@ void ReleaseSharedGpuObjects() {
     }
     if (gShared.blitProgram) glDeleteProgram(gShared.blitProgram);
     if (gShared.emptyVao) glDeleteVertexArrays(1, &gShared.emptyVao);
-    if (gShared.instanceBuffer) glDeleteBuffers(1, &gShared.instanceBuffer);
     gShared = SharedObjects{};
 }
 
@@ -252,21 +250,10 @@ public:
 
     void Draw(RenderStats& stats) {
         if (items_.empty()) return;
-        SharedObjects& s = Shared();
-        if (!s.instanceBuffer) glGenBuffers(1, &s.instanceBuffer);
         matrices_.clear();
         matrices_.reserve(items_.size());
         for (const Item& item : items_) matrices_.push_back(*item.model);
-        glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
-        size_t bytes = matrices_.size() * sizeof(Matrix4x4);
-        if (bytes > s.instanceCapacity) {
-            s.instanceCapacity = std::max(bytes, s.instanceCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceCapacity), nullptr, GL_STREAM_DRAW);
-        } else {
-            // Orphan the old storage so the driver need not wait for the last frame's draws.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), matrices_.data());
+        size_t base = instances_.Upload(matrices_.data(), matrices_.size() * sizeof(Matrix4x4));
 
         Shader* boundShader = nullptr;
         size_t begin = 0;
@@ -277,7 +264,7 @@ public:
                    items_[end].material == first.material && items_[end].mesh == first.mesh &&
                    items_[end].queue == first.queue)
                 ++end;
-            DrawBatch(first, begin, end - begin, boundShader, s.instanceBuffer);
+            DrawBatch(first, base + begin * sizeof(Matrix4x4), end - begin, boundShader, instances_.buffer());
             stats.drawCalls += 1;
             stats.instances += static_cast<int>(end - begin);
             begin = end;
@@ -294,7 +281,7 @@ private:
         items_.push_back({shader->queue, shader, material, mesh, &model, distance});
     }
 
-    void DrawBatch(const Item& item, size_t firstInstance, size_t count, Shader*& boundShader, GLuint instances) {
+    void DrawBatch(const Item& item, size_t firstByte, size_t count, Shader*& boundShader, GLuint instances) {
         Shader::Program* program = item.shader->GetProgram();
         if (!program) return;
         if (boundShader != item.shader) {
@@ -308,7 +295,7 @@ private:
         for (GLuint column = 0; column < 4; ++column) {
             GLuint location = 3 + column;
             glEnableVertexAttribArray(location);
-            size_t offset = firstInstance * sizeof(Matrix4x4) + column * sizeof(Vector4);
+            size_t offset = firstByte + column * sizeof(Vector4);
             glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4), reinterpret_cast<void*>(offset));
             glVertexAttribDivisor(location, 1);
         }
@@ -318,6 +305,7 @@ private:
 
     std::vector<Item> items_;
     std::vector<Matrix4x4> matrices_;
+    StreamBuffer instances_{GL_ARRAY_BUFFER};
 };
 
 // --- RenderModule -----------------------------------------------------------------------------
@@ -330,6 +318,8 @@ RenderModule::RenderModule(Window* window) : window_(window), queue_(std::make_u
 }
 
 RenderModule::~RenderModule() {
+    queue_.reset();  // its buffers go while the context is still there
+    GpuFrames::Release();
     ReleaseSharedGpuObjects();
     if (gCurrent == this) gCurrent = previous_;
 }
@@ -469,6 +459,7 @@ void RenderModule::OnFrameEnd() {
         screenshotPath_.clear();
     }
     if (presentEnabled_ && window_) window_->SwapBuffers();
+    GpuFrames::End();
 }
 
 WindowAndRenderer CreateWindowAndRenderer(const WindowOptions& options, std::string& error) {
