@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GameSetting.h"
+#include "app/WindowSurface.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
@@ -17,7 +18,7 @@ bool AddModules(engine::Engine& engine, const engine::LaunchOptions& options) {
     engine::WindowOptions windowOptions;
     windowOptions.headless = options.headless;
     std::string error;
-    auto windowAndRenderer = engine::CreateWindowAndRenderer(windowOptions, error);
+    auto windowAndRenderer = CreateWindowAndRenderer(windowOptions, error);
     if (!windowAndRenderer.window) {
         engine::Log::Error("The game window could not be opened: {}", error);
         return false;

@@ -1,7 +1,8 @@
 // Ten minutes of play at 60 fps: the game started as `quenderholt --headless --frames 36000` starts it (fixed
-// 1/60 s frames, offscreen GL, the internet check pointed at a closed port, so the game scene waits behind
-// its no-internet message), with the process's peak and current resident memory read at 1,000, 10,000
-// and 36,000 frames. Goal: the peak at 36,000 frames within 10 % of the one at 1,000, and under 200 MB.
+// 1/60 s frames, offscreen GL), online (its internet check answered by a scripted HTTP backend, so the
+// game scene loads and the train runs), with the process's peak and current resident memory read at 1,000,
+// 10,000 and 36,000 frames. Goal: the peak at 36,000 frames within 10 % of the one at 1,000, and under
+// 200 MB.
 //
 //   build-rel/bench_soak                          the full run (a few minutes on the software renderer)
 //   QH_SOAK_FRAMES=3600 build-rel/bench_soak      a shorter one
@@ -19,8 +20,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Replay.h"
+#include "engine/platform/Http.h"
 
 namespace {
+
+constexpr const char* kPingUrl = "http://probe.test/generate_204";
 
 struct Memory {
     double peakMb = 0;
@@ -60,7 +64,7 @@ void BM_SoakGameScene(benchmark::State& state) {
     options.headless = true;
     options.frames = frames;
     options.dataDir = folder;
-    options.pingUrl = "http://127.0.0.1:9/";
+    options.pingUrl = kPingUrl;
     options.seed = 1;
     options.seedSet = true;
 
@@ -74,6 +78,9 @@ void BM_SoakGameScene(benchmark::State& state) {
         state.SkipWithError("the game could not start (no offscreen GL context?)");
         return;
     }
+    auto http = std::make_unique<engine::ScriptedHttpBackend>();
+    http->SetStatus(kPingUrl, 204);
+    engine::Http::SetBackend(std::move(http));
     app::LoadContent(options);
     engine->Start(0);
 

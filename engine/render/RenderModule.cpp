@@ -1,7 +1,6 @@
 #include "engine/render/RenderModule.h"
 
 #include <GLES3/gl3.h>
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 
@@ -24,6 +23,7 @@ namespace engine {
 namespace {
 
 uint32_t gGeneration = 0;
+bool gHasContext = false;
 RenderModule* gCurrent = nullptr;
 
 GLenum Comparison(const std::string& name) {
@@ -92,8 +92,7 @@ void main() { fragColor = texture(_MainTex, v_UV); }
 
 namespace RenderDevice {
 uint32_t Generation() { return gGeneration; }
-void BeginContext() { ++gGeneration; }
-bool HasContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool HasContext() { return gHasContext; }
 }  // namespace RenderDevice
 
 void ApplyRenderState(const Shader& shader, const Material* material) {
@@ -310,18 +309,31 @@ private:
 
 // --- RenderModule -----------------------------------------------------------------------------
 
-RenderModule::RenderModule(Window* window) : window_(window), queue_(std::make_unique<RenderQueue>()) {
-    RenderDevice::BeginContext();
+RenderModule::RenderModule(std::unique_ptr<RenderSurface> surface)
+    : surface_(std::move(surface)), queue_(std::make_unique<RenderQueue>()) {
+    ++gGeneration;
+    gHasContext = surface_ != nullptr;
     previous_ = gCurrent;
     gCurrent = this;
-    if (window_) Screen::SetSize(window_->DrawableWidth(), window_->DrawableHeight());
+    if (surface_) Screen::SetSize(surface_->DrawableWidth(), surface_->DrawableHeight());
 }
 
 RenderModule::~RenderModule() {
-    queue_.reset();  // its buffers go while the context is still there
+    ReleaseGpuObjects();
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+// The context may end as soon as the engine stops (modules go in the order they were added, the window
+// first): the GPU objects go now, and nothing made afterwards touches GL.
+void RenderModule::OnEngineStop() { ReleaseGpuObjects(); }
+
+void RenderModule::ReleaseGpuObjects() {
+    if (!surface_) return;
+    queue_ = std::make_unique<RenderQueue>();
     GpuFrames::Release();
     ReleaseSharedGpuObjects();
-    if (gCurrent == this) gCurrent = previous_;
+    surface_.reset();
+    if (gCurrent == this) gHasContext = false;
 }
 
 RenderModule* RenderModule::Current() { return gCurrent; }
@@ -332,14 +344,14 @@ void RenderModule::OnEngineStart() {
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
-int RenderModule::FramebufferWidth() const { return window_ ? window_->DrawableWidth() : Screen::width(); }
-int RenderModule::FramebufferHeight() const { return window_ ? window_->DrawableHeight() : Screen::height(); }
+int RenderModule::FramebufferWidth() const { return surface_ ? surface_->DrawableWidth() : Screen::width(); }
+int RenderModule::FramebufferHeight() const { return surface_ ? surface_->DrawableHeight() : Screen::height(); }
 
 void RenderModule::OnRender() {
     stats_ = {};
     if (!RenderDevice::HasContext()) return;
     int w = FramebufferWidth(), h = FramebufferHeight();
-    if (window_ && (Screen::width() != w || Screen::height() != h)) Screen::SetSize(w, h);
+    if (surface_ && (Screen::width() != w || Screen::height() != h)) Screen::SetSize(w, h);
     std::vector<Camera*> cameras = Camera::allCameras();
 
     // Where no camera clears the screen first, start the frame from black.
@@ -458,18 +470,8 @@ void RenderModule::OnFrameEnd() {
         else Log::Error("[Render] Screenshot {}: {}", screenshotPath_, error);
         screenshotPath_.clear();
     }
-    if (presentEnabled_ && window_) window_->SwapBuffers();
+    if (presentEnabled_ && surface_) surface_->Present();
     GpuFrames::End();
-}
-
-WindowAndRenderer CreateWindowAndRenderer(const WindowOptions& options, std::string& error) {
-    WindowAndRenderer out;
-    std::unique_ptr<Window> window = Window::Create(options, error);
-    if (!window) return out;
-    Window* raw = window.get();
-    out.window = std::make_unique<WindowModule>(std::move(window));
-    out.renderer = std::make_unique<RenderModule>(raw);
-    return out;
 }
 
 }  // namespace engine
