@@ -215,7 +215,8 @@ void UIModule::DrawBuiltMesh() {
             continue;
         }
         RectInt scissor = batch.clipped ? ScissorOf(batch.clip) : RectInt{};
-        quads_->Draw(batch.firstIndex, batch.indexCount, SpriteTexture(batch.sprite), batch.clipped ? &scissor : nullptr);
+        const RectInt* clip = batch.clipped ? &scissor : nullptr;
+        quads_->Draw(batch.firstIndex, batch.indexCount, SpriteTexture(batch.sprite), clip);
         ++stats_.drawCalls;
     }
     quads_->End();
