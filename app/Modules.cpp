@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "GameSetting.h"
+#include "app/WindowSurface.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsModule.h"
@@ -22,7 +25,7 @@ bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
     windowOptions.title = kTitle;
     windowOptions.headless = options.headless;
     std::string error;
-    auto windowAndRenderer = engine::CreateWindowAndRenderer(windowOptions, error);
+    auto windowAndRenderer = CreateWindowAndRenderer(windowOptions, error);
     if (!windowAndRenderer.window) {
         engine::Log::Error("The game window could not be opened: {}", error);
         return false;
@@ -44,6 +47,17 @@ bool AddModules(engine::Engine& engine, const LaunchOptions& options) {
     engine.AddModule(std::make_unique<engine::AudioModule>(options.headless ? engine::AudioOutput::None
                                                                             : engine::AudioOutput::Default));
     return true;
+}
+
+void LoadContent(const LaunchOptions& options) {
+    for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
+    if (int errors = engine::AssetDatabase::ErrorCount(); errors > 0)
+        engine::Log::Warning("{} asset error(s): the game goes on with what loaded", errors);
+    if (!options.pingUrl.empty()) {
+        for (auto* settings : engine::AssetDatabase::FindAll<Velmor::Quenderholt::GameSetting>())
+            settings->pingUrl = options.pingUrl;
+    }
+    engine::AssetDatabase::InstallSceneBuilder();
 }
 
 void RunFrame(engine::Engine& engine) { engine.Frame(); }

@@ -7,6 +7,9 @@ namespace app {
 
 // Adds every module the game runs with; false (after logging why) when the game cannot start.
 bool AddModules(engine::Engine& engine, const LaunchOptions& options);
+// Loads the game's assets and readies the scene builder; asset errors are logged, the game goes on with
+// what loaded.
+void LoadContent(const LaunchOptions& options);
 // One frame of the interactive loop, paced to the target frame rate.
 void RunFrame(engine::Engine& engine);
 // Asks for the next frame to be saved as the --screenshot file, if one was asked for.

@@ -7,10 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "GameSetting.h"
 #include "app/LaunchOptions.h"
 #include "app/Modules.h"
-#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Replay.h"
@@ -113,14 +111,7 @@ int main(int argc, char** argv) {
     if (!app::AddModules(engine, options)) return 1;
     if (!replay.empty()) engine.AddModule(std::make_unique<engine::ReplayModule>(std::move(replay)));
 
-    for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
-    if (int errors = engine::AssetDatabase::ErrorCount(); errors > 0)
-        engine::Log::Warning("{} asset error(s): the game goes on with what loaded", errors);
-    if (!options.pingUrl.empty()) {
-        for (auto* settings : engine::AssetDatabase::FindAll<Velmor::Quenderholt::GameSetting>())
-            settings->pingUrl = options.pingUrl;
-    }
-    engine::AssetDatabase::InstallSceneBuilder();
+    app::LoadContent(options);
 
     engine.Start(0);
     if (options.frames >= 0) {

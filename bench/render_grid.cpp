@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/WindowSurface.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -84,7 +85,7 @@ void BM_RenderFullLevel(benchmark::State& state) {
     windowOptions.height = 1920;
     windowOptions.headless = true;
     std::string error;
-    auto modules = CreateWindowAndRenderer(windowOptions, error);
+    auto modules = app::CreateWindowAndRenderer(windowOptions, error);
     if (!modules.renderer) {
         state.SkipWithError(error.c_str());
         return;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/WindowSurface.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Scene.h"
@@ -176,7 +177,7 @@ void BM_UIScreenFrame(benchmark::State& state) {
     options.height = options.width * 16 / 9;
     options.vsync = false;
     std::string error;
-    WindowAndRenderer created = CreateWindowAndRenderer(options, error);
+    app::WindowAndRenderer created = app::CreateWindowAndRenderer(options, error);
     if (!created.window) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;

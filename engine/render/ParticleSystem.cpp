@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuStream.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderInternal.h"
 #include "engine/render/RenderModule.h"
@@ -317,7 +318,7 @@ struct ParticleGpuObjects {
     uint32_t generation = 0;
     GLuint vao = 0;
     GLuint corners = 0;
-    GLuint instances = 0;
+    StreamBuffer instances{GL_ARRAY_BUFFER};
     std::vector<ParticleInstance> staging;
 };
 
@@ -329,18 +330,13 @@ ParticleGpuObjects& GpuObjects() {
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glGenVertexArrays(1, &objects.vao);
     glGenBuffers(1, &objects.corners);
-    glGenBuffers(1, &objects.instances);
     glBindVertexArray(objects.vao);
     glBindBuffer(GL_ARRAY_BUFFER, objects.corners);
     glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindBuffer(GL_ARRAY_BUFFER, objects.instances);
     for (GLuint location : {1u, 2u}) {
         glEnableVertexAttribArray(location);
-        size_t offset = (location - 1) * sizeof(Vector4);
-        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
-                              reinterpret_cast<void*>(offset));
         glVertexAttribDivisor(location, 1);
     }
     glBindVertexArray(0);
@@ -382,9 +378,12 @@ void DrawSystem(ParticleSystem& system, ParticleGpuObjects& gpu, RenderStats& st
     ApplyRenderState(*shader, system.material);
     ApplyUniforms(*shader, *program, system.material);
     glBindVertexArray(gpu.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu.instances);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.staging.size() * sizeof(ParticleInstance)),
-                 gpu.staging.data(), GL_STREAM_DRAW);
+    size_t base = gpu.instances.Upload(gpu.staging.data(), gpu.staging.size() * sizeof(ParticleInstance));
+    for (GLuint location : {1u, 2u}) {
+        size_t offset = base + (location - 1) * sizeof(Vector4);
+        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleInstance),
+                              reinterpret_cast<void*>(offset));
+    }
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(gpu.staging.size()));
     stats.drawCalls += 1;
     stats.instances += static_cast<int>(gpu.staging.size());

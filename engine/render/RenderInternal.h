@@ -36,6 +36,14 @@ void ApplyRenderState(const Shader& shader, const Material* material);
 // Leaves GL as the next module expects it: blend, depth, stencil, cull and scissor off, all writes on.
 void ResetRenderState();
 
+// Compiles and links a program from complete sources (with their #version line), for the render module's
+// built-in passes. 0 and `error` (the name and the driver's log) when a stage does not compile or the
+// program does not link.
+namespace gl {
+uint32_t CompileProgram(std::string_view vertexSource, std::string_view fragmentSource, std::string_view name,
+                        std::string& error);
+}  // namespace gl
+
 // A full-screen triangle pass drawing `texture` (the blit).
 void DrawFullScreenTexture(uint32_t texture);
 // Frees shared GPU objects (the blit's) when the context ends.

@@ -1,7 +1,6 @@
 #include "engine/render/RenderModule.h"
 
 #include <GLES3/gl3.h>
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 
@@ -10,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GpuStream.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -23,6 +23,7 @@ namespace engine {
 namespace {
 
 uint32_t gGeneration = 0;
+bool gHasContext = false;
 RenderModule* gCurrent = nullptr;
 
 GLenum Comparison(const std::string& name) {
@@ -63,8 +64,6 @@ struct SharedObjects {
     GLuint blitProgram = 0;
     GLint blitTexture = -1;
     GLuint emptyVao = 0;
-    GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0;
 };
 SharedObjects gShared;
 
@@ -93,8 +92,7 @@ void main() { fragColor = texture(_MainTex, v_UV); }
 
 namespace RenderDevice {
 uint32_t Generation() { return gGeneration; }
-void BeginContext() { ++gGeneration; }
-bool HasContext() { return SDL_GL_GetCurrentContext() != nullptr; }
+bool HasContext() { return gHasContext; }
 }  // namespace RenderDevice
 
 void ApplyRenderState(const Shader& shader, const Material* material) {
@@ -171,7 +169,6 @@ void ReleaseSharedGpuObjects() {
     }
     if (gShared.blitProgram) glDeleteProgram(gShared.blitProgram);
     if (gShared.emptyVao) glDeleteVertexArrays(1, &gShared.emptyVao);
-    if (gShared.instanceBuffer) glDeleteBuffers(1, &gShared.instanceBuffer);
     gShared = SharedObjects{};
 }
 
@@ -252,21 +249,10 @@ public:
 
     void Draw(RenderStats& stats) {
         if (items_.empty()) return;
-        SharedObjects& s = Shared();
-        if (!s.instanceBuffer) glGenBuffers(1, &s.instanceBuffer);
         matrices_.clear();
         matrices_.reserve(items_.size());
         for (const Item& item : items_) matrices_.push_back(*item.model);
-        glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
-        size_t bytes = matrices_.size() * sizeof(Matrix4x4);
-        if (bytes > s.instanceCapacity) {
-            s.instanceCapacity = std::max(bytes, s.instanceCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceCapacity), nullptr, GL_STREAM_DRAW);
-        } else {
-            // Orphan the old storage so the driver need not wait for the last frame's draws.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instanceCapacity), nullptr, GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), matrices_.data());
+        size_t base = instances_.Upload(matrices_.data(), matrices_.size() * sizeof(Matrix4x4));
 
         Shader* boundShader = nullptr;
         size_t begin = 0;
@@ -277,7 +263,7 @@ public:
                    items_[end].material == first.material && items_[end].mesh == first.mesh &&
                    items_[end].queue == first.queue)
                 ++end;
-            DrawBatch(first, begin, end - begin, boundShader, s.instanceBuffer);
+            DrawBatch(first, base + begin * sizeof(Matrix4x4), end - begin, boundShader, instances_.buffer());
             stats.drawCalls += 1;
             stats.instances += static_cast<int>(end - begin);
             begin = end;
@@ -294,7 +280,7 @@ private:
         items_.push_back({shader->queue, shader, material, mesh, &model, distance});
     }
 
-    void DrawBatch(const Item& item, size_t firstInstance, size_t count, Shader*& boundShader, GLuint instances) {
+    void DrawBatch(const Item& item, size_t firstByte, size_t count, Shader*& boundShader, GLuint instances) {
         Shader::Program* program = item.shader->GetProgram();
         if (!program) return;
         if (boundShader != item.shader) {
@@ -308,7 +294,7 @@ private:
         for (GLuint column = 0; column < 4; ++column) {
             GLuint location = 3 + column;
             glEnableVertexAttribArray(location);
-            size_t offset = firstInstance * sizeof(Matrix4x4) + column * sizeof(Vector4);
+            size_t offset = firstByte + column * sizeof(Vector4);
             glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4), reinterpret_cast<void*>(offset));
             glVertexAttribDivisor(location, 1);
         }
@@ -318,20 +304,36 @@ private:
 
     std::vector<Item> items_;
     std::vector<Matrix4x4> matrices_;
+    StreamBuffer instances_{GL_ARRAY_BUFFER};
 };
 
 // --- RenderModule -----------------------------------------------------------------------------
 
-RenderModule::RenderModule(Window* window) : window_(window), queue_(std::make_unique<RenderQueue>()) {
-    RenderDevice::BeginContext();
+RenderModule::RenderModule(std::unique_ptr<RenderSurface> surface)
+    : surface_(std::move(surface)), queue_(std::make_unique<RenderQueue>()) {
+    ++gGeneration;
+    gHasContext = surface_ != nullptr;
     previous_ = gCurrent;
     gCurrent = this;
-    if (window_) Screen::SetSize(window_->DrawableWidth(), window_->DrawableHeight());
+    if (surface_) Screen::SetSize(surface_->DrawableWidth(), surface_->DrawableHeight());
 }
 
 RenderModule::~RenderModule() {
-    ReleaseSharedGpuObjects();
+    ReleaseGpuObjects();
     if (gCurrent == this) gCurrent = previous_;
+}
+
+// The context may end as soon as the engine stops (modules go in the order they were added, the window
+// first): the GPU objects go now, and nothing made afterwards touches GL.
+void RenderModule::OnEngineStop() { ReleaseGpuObjects(); }
+
+void RenderModule::ReleaseGpuObjects() {
+    if (!surface_) return;
+    queue_ = std::make_unique<RenderQueue>();
+    GpuFrames::Release();
+    ReleaseSharedGpuObjects();
+    surface_.reset();
+    if (gCurrent == this) gHasContext = false;
 }
 
 RenderModule* RenderModule::Current() { return gCurrent; }
@@ -342,14 +344,14 @@ void RenderModule::OnEngineStart() {
               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
-int RenderModule::FramebufferWidth() const { return window_ ? window_->DrawableWidth() : Screen::width(); }
-int RenderModule::FramebufferHeight() const { return window_ ? window_->DrawableHeight() : Screen::height(); }
+int RenderModule::FramebufferWidth() const { return surface_ ? surface_->DrawableWidth() : Screen::width(); }
+int RenderModule::FramebufferHeight() const { return surface_ ? surface_->DrawableHeight() : Screen::height(); }
 
 void RenderModule::OnRender() {
     stats_ = {};
     if (!RenderDevice::HasContext()) return;
     int w = FramebufferWidth(), h = FramebufferHeight();
-    if (window_ && (Screen::width() != w || Screen::height() != h)) Screen::SetSize(w, h);
+    if (surface_ && (Screen::width() != w || Screen::height() != h)) Screen::SetSize(w, h);
     std::vector<Camera*> cameras = Camera::allCameras();
 
     // Where no camera clears the screen first, start the frame from black.
@@ -468,17 +470,8 @@ void RenderModule::OnFrameEnd() {
         else Log::Error("[Render] Screenshot {}: {}", SafeForLog(screenshotPath_), error);
         screenshotPath_.clear();
     }
-    if (presentEnabled_ && window_) window_->SwapBuffers();
-}
-
-WindowAndRenderer CreateWindowAndRenderer(const WindowOptions& options, std::string& error) {
-    WindowAndRenderer out;
-    std::unique_ptr<Window> window = Window::Create(options, error);
-    if (!window) return out;
-    Window* raw = window.get();
-    out.window = std::make_unique<WindowModule>(std::move(window));
-    out.renderer = std::make_unique<RenderModule>(raw);
-    return out;
+    if (presentEnabled_ && surface_) surface_->Present();
+    GpuFrames::End();
 }
 
 }  // namespace engine

@@ -1,13 +1,13 @@
 #pragma once
-// The render module: each frame it draws every enabled camera (by depth) into the window's framebuffer,
-// then (in OnFrameEnd) saves a requested screenshot and presents. Modules added after it (the UI) draw
+// The render module: each frame it draws every enabled camera (by depth) into the surface the app handed
+// it, then (in OnFrameEnd) saves a requested screenshot and presents. Modules added after it (the UI) draw
 // over the same framebuffer in their OnRender, with the GL ES 3.0 context current on the main thread.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "engine/platform/Window.h"
+#include "engine/render/RenderSurface.h"
 
 namespace engine {
 
@@ -22,11 +22,13 @@ struct RenderStats {
 
 class RenderModule final : public Module {
 public:
-    // Draws into `window`'s framebuffer (not owned; it must outlive the module).
-    explicit RenderModule(Window* window);
+    // Draws into `surface`, whose context is current; null: no GL context, nothing is drawn. The surface is
+    // used until the engine stops (the window behind it may close right after).
+    explicit RenderModule(std::unique_ptr<RenderSurface> surface);
     ~RenderModule() override;
 
     void OnEngineStart() override;
+    void OnEngineStop() override;
     void OnRender() override;
     void OnFrameEnd() override;
 
@@ -53,8 +55,9 @@ public:
 
 private:
     void DrawCamera(Camera& camera);
+    void ReleaseGpuObjects();
 
-    Window* window_;
+    std::unique_ptr<RenderSurface> surface_;
     std::unique_ptr<RenderQueue> queue_;
     RenderStats stats_;
     std::string screenshotPath_;
@@ -63,18 +66,10 @@ private:
     RenderModule* previous_ = nullptr;
 };
 
-// What the game's main() adds to its engine, in this order: the window module (events, input, screen size)
-// and the render module. Empty, with `error`, when no window or context could be made.
-struct WindowAndRenderer {
-    std::unique_ptr<WindowModule> window;
-    std::unique_ptr<RenderModule> renderer;
-};
-WindowAndRenderer CreateWindowAndRenderer(const WindowOptions& options, std::string& error);
-
-// Counts GL contexts: GPU objects made under an older context are made again (tests open several).
+// Counts GL contexts: GPU objects made under an older context are made again (tests open several). A
+// context is there from the making of a render module with a surface until the engine stops.
 namespace RenderDevice {
 uint32_t Generation();
-void BeginContext();
 bool HasContext();
 }  // namespace RenderDevice
 

@@ -448,10 +448,6 @@ uint32_t CompileProgram(std::string_view vertexSource, std::string_view fragment
     return program;
 }
 
-void DeleteProgram(uint32_t program) {
-    if (program) glDeleteProgram(program);
-}
-
 }  // namespace gl
 
 }  // namespace engine

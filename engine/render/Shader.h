@@ -111,13 +111,4 @@ private:
     friend struct ShaderBuiltIns;
 };
 
-// Compiling by hand, for modules that draw with their own GL code (the UI). Return 0 and fill `error` (the
-// name and the driver's log) when a stage does not compile or the program does not link. The sources are
-// complete (with their #version line).
-namespace gl {
-uint32_t CompileProgram(std::string_view vertexSource, std::string_view fragmentSource, std::string_view name,
-                        std::string& error);
-void DeleteProgram(uint32_t program);
-}  // namespace gl
-
 }  // namespace engine

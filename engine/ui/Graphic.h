@@ -1,9 +1,11 @@
 #pragma once
 // Graphic: a UI component that draws into its RectTransform's rectangle. Graphics write vertices in their
-// rectangle's local space; the mesh builder moves them to screen pixels and batches them by texture.
+// rectangle's local space; the mesh builder moves them to screen pixels and batches them by texture. The
+// render module's quad batch draws the result.
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/QuadBatch.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIBehaviour.h"
 
@@ -12,22 +14,6 @@ namespace engine {
 class Camera;
 class Canvas;
 class Sprite;
-
-// How the fragment stage shades a vertex.
-enum class ShadeMode : uint8_t {
-    Shape = 0,   // signed-distance rounded rectangle; uv is the offset from the shape's centre
-    Glyph = 1,   // signed-distance glyph from the font atlas
-    Sprite = 2,  // texture colour
-};
-
-struct UIVertex {
-    Vector2 position;  // screen pixels
-    Vector2 uv;
-    uint32_t color;    // RGBA8, straight alpha
-    // Shape: half width, half height, corner radius; w is the ShadeMode.
-    Vector4 shape;
-    float outline = 0;  // Shape: above 0, only a band this wide inside the edge is drawn
-};
 
 struct UIBatch {
     const Sprite* sprite = nullptr;  // the texture of Sprite vertices; null when the batch has none
@@ -39,7 +25,7 @@ struct UIBatch {
 };
 
 struct UIMesh {
-    std::vector<UIVertex> vertices;
+    std::vector<QuadVertex> vertices;
     std::vector<uint32_t> indices;
     std::vector<UIBatch> batches;
     void Clear() {

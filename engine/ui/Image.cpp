@@ -147,7 +147,7 @@ void AddSliced(UIMeshBuilder& builder, const Rect& r, const Sprite& sprite, uint
     auto fraction = [](float border, float size) { return std::clamp(border / size, 0.0f, 1.0f); };
     float us[4] = {0, fraction(sprite.border.x, w), 1 - fraction(sprite.border.z, w), 1};
     float vs[4] = {0, fraction(sprite.border.y, h), 1 - fraction(sprite.border.w, h), 1};
-    Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Sprite));
+    Vector4 shape(0, 0, 0, static_cast<float>(QuadShade::Sprite));
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
@@ -190,7 +190,7 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
         }
         for (int i = 0; i < polygon.size(); ++i) uvs[i] = SpriteUv(r, polygon[i]);
         builder.AddPolygon(polygon.data(), uvs, polygon.size(), packed,
-                           {0, 0, 0, static_cast<float>(ShadeMode::Sprite)});
+                           {0, 0, 0, static_cast<float>(QuadShade::Sprite)});
         return;
     }
     if (sprite && !sprite->IsShape()) drawnShape = ImageShape::Rectangle;  // its texture is missing
@@ -207,7 +207,7 @@ void Image::Populate(UIMeshBuilder& builder, float groupAlpha) {
     Vector2 c = r.center();
     for (int i = 0; i < polygon.size(); ++i) uvs[i] = polygon[i] - c;
     builder.AddPolygon(polygon.data(), uvs, polygon.size(), packed,
-                       {hw, hh, radius, static_cast<float>(ShadeMode::Shape)}, std::max(outlineWidth, 0.0f));
+                       {hw, hh, radius, static_cast<float>(QuadShade::Shape)}, std::max(outlineWidth, 0.0f));
 }
 
 }  // namespace engine

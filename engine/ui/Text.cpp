@@ -113,7 +113,7 @@ TextLayout LayoutText(const std::vector<uint32_t>& text, Font& font, const TextS
 void WriteGlyphs(UIMeshBuilder& builder, const TextLayout& layout, uint32_t color) {
     const GlyphAtlas& atlas = GlyphAtlas::Shared();
     float invW = 1.0f / atlas.width(), invH = 1.0f / atlas.height();
-    Vector4 shape(0, 0, 0, static_cast<float>(ShadeMode::Glyph));
+    Vector4 shape(0, 0, 0, static_cast<float>(QuadShade::Glyph));
     for (const TextLayout::Quad& q : layout.quads) {
         // The atlas keeps a glyph's top row first; the quad's uv runs bottom-up.
         Rect uv{q.atlas.x * invW, (q.atlas.y + q.atlas.height) * invH, q.atlas.width * invW, -q.atlas.height * invH};

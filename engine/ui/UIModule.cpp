@@ -1,14 +1,17 @@
 #include "engine/ui/UIModule.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Input.h"
+#include "engine/render/QuadBatch.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/ImmediateGUI.h"
-#include "engine/ui/UIRenderer.h"
 
 namespace engine {
 
-UIModule::UIModule() : eventSystem_(std::make_unique<EventSystem>()), renderer_(std::make_unique<UIRenderer>()) {}
+UIModule::UIModule() : eventSystem_(std::make_unique<EventSystem>()), quads_(std::make_unique<QuadBatch>()) {}
 UIModule::~UIModule() = default;
 
 void UIModule::OnBeforeUpdate() {
@@ -33,6 +36,16 @@ Rect Intersect(const Rect& a, const Rect& b) {
     Vector2 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
     return {lo.x, lo.y, std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)};
 }
+
+// The pixels a clip rectangle touches.
+RectInt ScissorOf(const Rect& clip) {
+    auto x0 = static_cast<int>(std::floor(clip.x)), y0 = static_cast<int>(std::floor(clip.y));
+    auto x1 = static_cast<int>(std::ceil(clip.x + clip.width));
+    auto y1 = static_cast<int>(std::ceil(clip.y + clip.height));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+Texture* SpriteTexture(const Sprite* sprite) { return sprite && sprite->Textured() ? sprite->texture : nullptr; }
 }  // namespace
 
 const UIFrame& UIModule::Collect() {
@@ -152,7 +165,7 @@ void UIModule::BuildImmediateGUI(UIMeshBuilder& builder) {
             Rect grown{r.x - 1, r.y - 1, r.width + 2, r.height + 2};
             Rect local{-half.x - 1, -half.y - 1, r.width + 2, r.height + 2};
             builder.AddQuad(grown, local, PackColor(style.backgroundColor),
-                            {half.x, half.y, std::min(4.0f, std::min(half.x, half.y)), float(ShadeMode::Shape)});
+                            {half.x, half.y, std::min(4.0f, std::min(half.x, half.y)), float(QuadShade::Shape)});
         }
         if (!font || command.text.empty()) continue;
         TextSettings settings{style.fontSize, style.alignment,
@@ -189,6 +202,24 @@ void UIModule::Draw() {
     DrawBuiltMesh();
 }
 
-void UIModule::DrawBuiltMesh() { stats_.drawCalls = renderer_->Draw(mesh_, frame_.screenSize); }
+void UIModule::DrawBuiltMesh() {
+    stats_.drawCalls = 0;
+    if (mesh_.batches.empty()) return;
+    const GlyphAtlas& glyphs = GlyphAtlas::Shared();
+    QuadAtlas atlas{glyphs.width(), glyphs.height(), glyphs.pixels().data(), glyphs.version()};
+    if (!quads_->Begin(mesh_.vertices, mesh_.indices, frame_.screenSize, atlas)) return;
+    for (const UIBatch& batch : mesh_.batches) {
+        if (batch.camera) {
+            // A 3D view in the middle of the UI.
+            quads_->DrawCamera(*batch.camera);
+            continue;
+        }
+        RectInt scissor = batch.clipped ? ScissorOf(batch.clip) : RectInt{};
+        const RectInt* clip = batch.clipped ? &scissor : nullptr;
+        quads_->Draw(batch.firstIndex, batch.indexCount, SpriteTexture(batch.sprite), clip);
+        ++stats_.drawCalls;
+    }
+    quads_->End();
+}
 
 }  // namespace engine

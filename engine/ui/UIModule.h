@@ -41,8 +41,6 @@ struct UIStats {
     int cameraViews = 0;
 };
 
-class UIRenderer;
-
 class UIModule : public Module {
 public:
     UIModule();
@@ -59,7 +57,7 @@ public:
     const UIMesh& BuildMesh();
     // Builds and draws, when a GL context is current.
     void Draw();
-    // Draws the mesh last built, when a GL context is current.
+    // Draws the mesh last built through the render module's quad batch, when a GL context is current.
     void DrawBuiltMesh();
     const UIMesh& mesh() const { return mesh_; }
     const UIFrame& frame() const { return frame_; }
@@ -79,7 +77,7 @@ private:
     void BuildImmediateGUI(UIMeshBuilder& builder);
 
     std::unique_ptr<EventSystem> eventSystem_;
-    std::unique_ptr<UIRenderer> renderer_;
+    std::unique_ptr<QuadBatch> quads_;
     UIFrame frame_;
     UIMesh mesh_;
     UIStats stats_;

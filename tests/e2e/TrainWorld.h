@@ -28,6 +28,9 @@
 #include "engine/platform/Http.h"
 #include "engine/platform/Network.h"
 #include "engine/platform/Preferences.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
+#include "engine/platform/testing/TestDeviceBackend.h"
 #include "support/EngineFixture.h"
 
 namespace Velmor::Quenderholt::e2e {

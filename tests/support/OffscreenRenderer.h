@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/WindowSurface.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderModule.h"
@@ -24,7 +25,7 @@ inline OffscreenRenderer AddOffscreenRenderer(engine::Engine& engine, int width,
     options.headless = true;
     options.vsync = false;
     OffscreenRenderer out;
-    auto modules = engine::CreateWindowAndRenderer(options, out.error);
+    auto modules = app::CreateWindowAndRenderer(options, out.error);
     if (!modules.window || !modules.renderer) return out;
     out.window = engine.AddModule(std::move(modules.window));
     out.renderer = engine.AddModule(std::move(modules.renderer));

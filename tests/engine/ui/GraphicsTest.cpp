@@ -71,7 +71,7 @@ TEST_F(ImageTest, FilledImageWritesOnlyTheFilledPart) {
     const UIMesh& mesh = ui_->BuildMesh();
     ASSERT_EQ(mesh.vertices.size(), 4u);
     float maxX = 0;
-    for (const UIVertex& v : mesh.vertices) maxX = std::max(maxX, v.position.x);
+    for (const QuadVertex& v : mesh.vertices) maxX = std::max(maxX, v.position.x);
     EXPECT_FLOAT_EQ(maxX, 540 + 200);  // from the centre of the screen, half of 400
     // The rounded-rectangle parameters describe the whole bar, so a half bar keeps the shape's ends.
     EXPECT_FLOAT_EQ(mesh.vertices[0].shape.x, 200);
@@ -94,7 +94,7 @@ TEST_F(ImageTest, ShapesTextAndGroupsBatchAndFade) {
     ASSERT_EQ(mesh.vertices.size(), 4u + 8u);
     EXPECT_FLOAT_EQ(mesh.vertices[0].shape.z, 50.0f) << "a circle's radius is half its size";
     EXPECT_EQ(mesh.vertices[0].color >> 24, 128u) << "group alpha halves the image's alpha";
-    EXPECT_EQ(mesh.vertices[4].shape.w, float(ShadeMode::Glyph));
+    EXPECT_EQ(mesh.vertices[4].shape.w, float(QuadShade::Glyph));
 
     dot->gameObject()->SetActive(false);
     group->alpha = 0.0f;
@@ -153,8 +153,8 @@ TEST_F(ImageTest, MissingTexturesLogOnceAndDrawAPlainRectangle) {
     ui_->BuildMesh();
     const UIMesh& mesh = ui_->BuildMesh();
     ASSERT_EQ(mesh.vertices.size(), 8u);
-    for (const UIVertex& v : mesh.vertices) {
-        EXPECT_EQ(v.shape.w, float(ShadeMode::Shape));
+    for (const QuadVertex& v : mesh.vertices) {
+        EXPECT_EQ(v.shape.w, float(QuadShade::Shape));
         EXPECT_EQ(v.shape.z, 0.0f) << "a plain rectangle";
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 1) << "the empty texture, once";
@@ -243,7 +243,7 @@ TEST_F(ImageTest, NonsenseValuesDrawNothingOddAndWrongTypesAreNamed) {
     const UIMesh& mesh = ui_->BuildMesh();
     // The overfilled radial image is a whole rectangle; the typo'd label keeps its default size and draws.
     EXPECT_EQ(mesh.vertices.size(), 4u + 8u);
-    for (const UIVertex& v : mesh.vertices) {
+    for (const QuadVertex& v : mesh.vertices) {
         EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
     }
 }
