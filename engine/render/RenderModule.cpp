@@ -315,7 +315,6 @@ RenderModule::RenderModule(std::unique_ptr<RenderSurface> surface)
     gHasContext = surface_ != nullptr;
     previous_ = gCurrent;
     gCurrent = this;
-    if (surface_) Screen::SetSize(surface_->DrawableWidth(), surface_->DrawableHeight());
 }
 
 RenderModule::~RenderModule() {
@@ -351,7 +350,6 @@ void RenderModule::OnRender() {
     stats_ = {};
     if (!RenderDevice::HasContext()) return;
     int w = FramebufferWidth(), h = FramebufferHeight();
-    if (surface_ && (Screen::width() != w || Screen::height() != h)) Screen::SetSize(w, h);
     std::vector<Camera*> cameras = Camera::allCameras();
 
     // Where no camera clears the screen first, start the frame from black.
