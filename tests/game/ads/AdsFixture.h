@@ -66,15 +66,17 @@ protected:
         return engine::AssetDatabase::Load<AdSettings>("AdsSettings");
     }
 
-    // An ads manager as the loading scene holds it: its settings set before it wakes.
-    AdsManager* MakeManager(AdSettings* settings) {
-        engine::GameObject* go = engine::GameObject::Create("AdsManager");
+    // A component as a scene holds it: its settings set before it wakes.
+    template <class T>
+    T* MakeWithSettings(const char* name, AdSettings* settings) {
+        engine::GameObject* go = engine::GameObject::Create(name);
         go->SetActive(false);
-        auto* manager = go->AddComponent<AdsManager>();
-        manager->SetSettings(settings);
+        auto* component = go->AddComponent<T>();
+        component->SetSettings(settings);
         go->SetActive(true);
-        return manager;
+        return component;
     }
+    AdsManager* MakeManager(AdSettings* settings) { return MakeWithSettings<AdsManager>("AdsManager", settings); }
 
     GameMessage* MakeOverlay() {
         engine::GameObject* root = engine::CreateUIObject("GameMessage");

@@ -14,12 +14,7 @@ using Monetization::MonetizationManager;
 class MonetizationManagerTest : public AdsFixture {
 protected:
     MonetizationManager* MakeFacade(AdSettings* settings) {
-        engine::GameObject* go = engine::GameObject::Create("MonetizationManager");
-        go->SetActive(false);
-        auto* facade = go->AddComponent<MonetizationManager>();
-        facade->SetSettings(settings);
-        go->SetActive(true);
-        return facade;
+        return MakeWithSettings<MonetizationManager>("MonetizationManager", settings);
     }
     // Answers the test interstitial on screen, if any.
     void CloseInterstitial() {

@@ -155,36 +155,37 @@ void AdMobHandler::EndShow(ShowRecord& record, bool result, bool rewarded) {
     if (onResult) onResult(result);
 }
 
+std::shared_ptr<AdMobHandler::ShowRecord> AdMobHandler::BeginShow(std::shared_ptr<engine::FullScreenAd> ad,
+                                                                  AdResultCallback onResult,
+                                                                  AdOpenedCallback onOpened, bool rewarded) {
+    auto record = std::make_shared<ShowRecord>();
+    record->ad = std::move(ad);
+    record->onResult = std::move(onResult);
+    record->onOpened = std::move(onOpened);
+    WatchShow(*record->ad, record, rewarded);
+    showing_.push_back(record);
+    return record;
+}
+
 void AdMobHandler::ShowInterstitial(AdResultCallback onClosed, AdOpenedCallback onOpened) {
-    if (!interstitialAd_ || !interstitialAd_->CanShowAd()) {
+    if (!HasInterstitialLoaded()) {
         LoadInterstitialAd();
         if (onClosed) onClosed(false);
         return;
     }
-    auto record = std::make_shared<ShowRecord>();
-    record->ad = std::move(interstitialAd_);
-    record->onResult = std::move(onClosed);
-    record->onOpened = std::move(onOpened);
-    auto ad = std::static_pointer_cast<engine::InterstitialAd>(record->ad);
-    WatchShow(*ad, record, false);
-    showing_.push_back(record);
+    std::shared_ptr<engine::InterstitialAd> ad = std::move(interstitialAd_);
+    BeginShow(ad, std::move(onClosed), std::move(onOpened), false);
     ad->Show();
 }
 
 void AdMobHandler::ShowRewarded(AdResultCallback onRewardResult, AdOpenedCallback onOpened) {
-    if (!rewardedAd_ || !rewardedAd_->CanShowAd()) {
+    if (!HasRewardedLoaded()) {
         LoadRewardedAd();
         if (onRewardResult) onRewardResult(false);
         return;
     }
-    auto record = std::make_shared<ShowRecord>();
-    record->ad = std::move(rewardedAd_);
-    record->onResult = std::move(onRewardResult);
-    record->onOpened = std::move(onOpened);
-    auto ad = std::static_pointer_cast<engine::RewardedAd>(record->ad);
-    WatchShow(*ad, record, true);
-    showing_.push_back(record);
-    std::weak_ptr<ShowRecord> weak = record;
+    std::shared_ptr<engine::RewardedAd> ad = std::move(rewardedAd_);
+    std::weak_ptr<ShowRecord> weak = BeginShow(ad, std::move(onRewardResult), std::move(onOpened), true);
     ad->Show([weak](const engine::AdReward&) {
         if (auto show = weak.lock()) show->rewardEarned = true;
     });

@@ -37,6 +37,9 @@ private:
     void LoadAndShowBanner();
     void LoadInterstitialAd();
     void LoadRewardedAd();
+    // The record of a show that starts now; it owns the ad until the show ends.
+    std::shared_ptr<ShowRecord> BeginShow(std::shared_ptr<engine::FullScreenAd> ad, AdResultCallback onResult,
+                                          AdOpenedCallback onOpened, bool rewarded);
     // Subscribes the show's closed, failed and opened notifications; the first of closed and failed reports.
     void WatchShow(engine::FullScreenAd& ad, const std::shared_ptr<ShowRecord>& record, bool rewarded);
     void EndShow(ShowRecord& record, bool result, bool rewarded);

@@ -26,22 +26,22 @@ void DummyHandler::HideBanner() {
     if (dummyController_) dummyController_->HideBanner();
 }
 
-void DummyHandler::ShowInterstitial(AdResultCallback onClosed, AdOpenedCallback onOpened) {
+void DummyHandler::ShowFullScreen(void (DummyAdController::*show)(AdResultCallback), AdResultCallback onResult,
+                                  AdOpenedCallback onOpened) {
     if (!HasController()) {
-        if (onClosed) onClosed(false);
+        if (onResult) onResult(false);
         return;
     }
-    dummyController_->ShowInterstitial(std::move(onClosed));
+    (dummyController_.Get()->*show)(std::move(onResult));
     if (onOpened) onOpened();
 }
 
+void DummyHandler::ShowInterstitial(AdResultCallback onClosed, AdOpenedCallback onOpened) {
+    ShowFullScreen(&DummyAdController::ShowInterstitial, std::move(onClosed), std::move(onOpened));
+}
+
 void DummyHandler::ShowRewarded(AdResultCallback onRewardResult, AdOpenedCallback onOpened) {
-    if (!HasController()) {
-        if (onRewardResult) onRewardResult(false);
-        return;
-    }
-    dummyController_->ShowRewardedVideo(std::move(onRewardResult));
-    if (onOpened) onOpened();
+    ShowFullScreen(&DummyAdController::ShowRewardedVideo, std::move(onRewardResult), std::move(onOpened));
 }
 
 }  // namespace Velmor::Quenderholt::Monetization

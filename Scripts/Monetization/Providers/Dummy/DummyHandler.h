@@ -22,6 +22,8 @@ public:
 private:
     // False (after the error line) when there is no overlay to show on.
     bool HasController() const;
+    void ShowFullScreen(void (DummyAdController::*show)(AdResultCallback), AdResultCallback onResult,
+                        AdOpenedCallback onOpened);
 
     engine::Ref<DummyAdController> dummyController_;
     bool isInitialized_ = false;
