@@ -1,5 +1,6 @@
 #include "Monetization/Core/AdSettings.h"
 
+#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Http.h"
@@ -148,6 +149,8 @@ void AdSettings::OnLoaded() {
     CheckLink("privacyPolicyUrl", privacyPolicyUrl);
     CheckLink("termsOfUseUrl", termsOfUseUrl);
 }
+
+AdSettings* AdSettings::FindLoaded() { return engine::AssetDatabase::FindFirst<AdSettings>(); }
 
 namespace {
 void OpenLink(const std::string& url) {

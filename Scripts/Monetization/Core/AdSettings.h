@@ -88,6 +88,9 @@ public:
     // Bad values get one warning each, naming the file and the field, and their fallback.
     void OnLoaded() override;
 
+    // For a component whose reference is not set: the first loaded AdSettings, or null.
+    static AdSettings* FindLoaded();
+
     // Open the link in the system browser; an empty link is switched off and opens nothing.
     void OpenSupportUrl() const;
     void OpenPrivacyPolicy() const;

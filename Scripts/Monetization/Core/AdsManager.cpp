@@ -47,6 +47,7 @@ void AdsManager::Fields(engine::FieldVisitor& v) { v("settings", settings); }
 
 void AdsManager::Awake() {
     if (!ClaimPersistentInstance(instance_, this)) return;
+    if (!settings) settings = AdSettings::FindLoaded();
     if (settings && !settings->adsEnabled) {
         engine::Log::Info("[AdsManager] Ads Enabled is off in AdsSettings - skipping provider initialization.");
         return;

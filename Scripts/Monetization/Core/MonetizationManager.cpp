@@ -16,6 +16,7 @@ void MonetizationManager::Fields(engine::FieldVisitor& v) { v("settings", settin
 
 void MonetizationManager::Awake() {
     if (!ClaimPersistentInstance(instance_, this)) return;
+    if (!settings) settings = AdSettings::FindLoaded();
     appStartTime = engine::Time::realtimeSinceStartup();
     if (!settings) {
         engine::Log::Error(

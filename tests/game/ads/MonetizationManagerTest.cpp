@@ -49,8 +49,9 @@ TEST_F(MonetizationManagerTest, InterstitialsArePacedFromTheStartAndFromTheLastR
 }
 
 TEST_F(MonetizationManagerTest, WithoutSettingsEverythingAnswersFalseButTheBannerStillHides) {
-    AdsManager* ads = MakeManager(MakeSettings(""));
+    // No settings asset is loaded when the facade wakes, so it cannot find one either.
     MonetizationManager* facade = MakeFacade(nullptr);
+    AdsManager* ads = MakeManager(MakeSettings(""));
     EXPECT_TRUE(Log().Contains("[MonetizationManager] The AdSettings reference is missing"));
     auto* banner = dynamic_cast<Monetization::DummyHandler*>(ads->BannerProvider());
     ads->ShowBanner();
