@@ -318,3 +318,62 @@ TEST_F(AdsManagerTest, ASecondManagerDestroysItselfAndTheFirstPersists) {
 
 }  // namespace
 }  // namespace Velmor::Quenderholt::testing
+
+namespace Velmor::Quenderholt::testing {
+namespace {
+
+// AdMob on the desktop's simulated network, answering at once, its placeholder tapped by the "player".
+TEST_F(AdsManagerTest, SimulatedNetworkOutcomesGiveOneResultAndLeaveNoOverlay) {
+    struct Case {
+        const char* name;
+        double fillRate;
+        bool failToShow;
+        bool presenter;  // without one the placeholder closes by itself
+        bool rewarded;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"interstitial tapped", 1.0, false, true, false, true},
+        {"rewarded tapped", 1.0, false, true, true, true},
+        {"interstitial closes by itself", 1.0, false, false, false, true},
+        {"no fill", 0.0, false, true, true, false},
+        {"fails to show", 1.0, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        engine::SimulatedAdNetwork::Options options;
+        options.fillRate = c.fillRate;
+        options.loadDelaySeconds = 0.0;
+        options.initDelaySeconds = 0.0;
+        options.failToShow = c.failToShow;
+        // The network keeps wall-clock time, which the test's clock does not move: close at its next poll.
+        options.autoCloseSeconds = 0.0;
+        auto network = std::make_unique<engine::SimulatedAdNetwork>(options);
+        std::function<void()> tap;
+        if (c.presenter)
+            network->SetPresenter({nullptr, nullptr, [&](AdFormat, const std::string&, std::function<void()> tapped) {
+                                       tap = std::move(tapped);
+                                   }});
+        engine::MobileAds::SetBackend(std::move(network));
+        MakeOverlay();
+        AdsManager* ads = MakeManager(MakeSettings(kAdMobRoles));
+        Frames(3);
+        Answers answers;
+        if (c.rewarded) ads->ShowRewarded(answers.Callback());
+        else ads->ShowInterstitial(answers.Callback());
+        Frames(3);
+        if (tap) {
+            RunFor(5.0);
+            EXPECT_TRUE(answers.values.empty());
+            tap();
+        }
+        RunFor(7.0);
+        EXPECT_EQ(answers.values, std::vector<bool>{c.expected});
+        EXPECT_FALSE(MessageUp());
+    }
+}
+
+}  // namespace
+}  // namespace Velmor::Quenderholt::testing
