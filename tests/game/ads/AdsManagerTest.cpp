@@ -5,6 +5,7 @@
 
 #include "AdsFixture.h"
 #include "Monetization/Providers/AdMob/AdMobHandler.h"
+#include "Monetization/Providers/AdMob/SimulatedAdOverlay.h"
 #include "Monetization/Providers/Dummy/DummyHandler.h"
 #include "Monetization/Providers/LevelPlay/LevelPlayHandler.h"
 
@@ -322,22 +323,20 @@ TEST_F(AdsManagerTest, ASecondManagerDestroysItselfAndTheFirstPersists) {
 namespace Velmor::Quenderholt::testing {
 namespace {
 
-// AdMob on the desktop's simulated network, answering at once, its placeholder tapped by the "player".
+// AdMob on the desktop's simulated network, answering at once, drawn by its overlay and tapped by the player.
 TEST_F(AdsManagerTest, SimulatedNetworkOutcomesGiveOneResultAndLeaveNoOverlay) {
     struct Case {
         const char* name;
         double fillRate;
         bool failToShow;
-        bool presenter;  // without one the placeholder closes by itself
         bool rewarded;
         bool expected;
     };
     const Case cases[] = {
-        {"interstitial tapped", 1.0, false, true, false, true},
-        {"rewarded tapped", 1.0, false, true, true, true},
-        {"interstitial closes by itself", 1.0, false, false, false, true},
-        {"no fill", 0.0, false, true, true, false},
-        {"fails to show", 1.0, true, true, false, false},
+        {"interstitial closed after the time-out", 1.0, false, false, true},
+        {"rewarded closed after the time-out", 1.0, false, true, true},
+        {"no fill", 0.0, false, true, false},
+        {"fails to show", 1.0, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,30 +347,31 @@ TEST_F(AdsManagerTest, SimulatedNetworkOutcomesGiveOneResultAndLeaveNoOverlay) {
         options.loadDelaySeconds = 0.0;
         options.initDelaySeconds = 0.0;
         options.failToShow = c.failToShow;
-        // The network keeps wall-clock time, which the test's clock does not move: close at its next poll.
-        options.autoCloseSeconds = 0.0;
-        auto network = std::make_unique<engine::SimulatedAdNetwork>(options);
-        std::function<void()> tap;
-        if (c.presenter)
-            network->SetPresenter({nullptr, nullptr, [&](AdFormat, const std::string&, std::function<void()> tapped) {
-                                       tap = std::move(tapped);
-                                   }});
-        engine::MobileAds::SetBackend(std::move(network));
+        engine::MobileAds::SetBackend(std::make_unique<engine::SimulatedAdNetwork>(options));
         MakeOverlay();
         AdsManager* ads = MakeManager(MakeSettings(kAdMobRoles));
         Frames(3);
+        auto* overlay = Monetization::SimulatedAdOverlay::Instance();
+        ASSERT_NE(overlay, nullptr);
+        ads->ShowBanner();
+        Frames(3);
+        EXPECT_EQ(overlay->BannerObject()->ActiveSelf(), c.fillRate > 0.0);
+
         Answers answers;
         if (c.rewarded) ads->ShowRewarded(answers.Callback());
         else ads->ShowInterstitial(answers.Callback());
         Frames(3);
-        if (tap) {
+        if (overlay->FullScreenObject()->ActiveSelf()) {
             RunFor(5.0);
             EXPECT_TRUE(answers.values.empty());
-            tap();
+            FindButton(overlay->FullScreenObject(), "CLOSE")->Press();
         }
-        RunFor(7.0);
+        RunFor(5.0);
         EXPECT_EQ(answers.values, std::vector<bool>{c.expected});
         EXPECT_FALSE(MessageUp());
+        EXPECT_FALSE(overlay->FullScreenObject()->ActiveSelf());
+        ads->HideBanner();
+        EXPECT_FALSE(overlay->BannerObject()->ActiveSelf());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Monetization/Providers/AdMob/AdMobHandler.h"
 
+#include "Monetization/Providers/AdMob/SimulatedAdOverlay.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
@@ -44,6 +45,7 @@ bool AdMobHandler::HasRewardedLoaded() const { return rewardedAd_ && rewardedAd_
 
 void AdMobHandler::Initialize(AdSettings* settings, std::function<void()> onInitialized) {
     settings_ = settings;
+    SimulatedAdOverlay::InstallFor(engine::MobileAds::Backend());
     std::weak_ptr<int> alive = alive_;
     engine::MobileAds::Initialize([this, alive, onInitialized](const engine::AdsInitializationStatus&) {
         if (!alive.lock()) return;

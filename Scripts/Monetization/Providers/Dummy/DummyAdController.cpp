@@ -35,15 +35,7 @@ DummyAdController* DummyAdController::CreateObject(AdSettings* settings) {
         main = project->adDummyMainColor;
     }
 
-    engine::GameObject* root = engine::CreateUIObject("[ADS DUMMY CANVAS]");
-    auto* canvas = root->AddComponent<engine::Canvas>();
-    canvas->renderMode = engine::RenderMode::ScreenSpaceOverlay;
-    canvas->sortingOrder = SortingOrder;
-    auto* scaler = root->AddComponent<engine::CanvasScaler>();
-    scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    scaler->referenceResolution = {1080.0f, 1920.0f};
-    scaler->matchWidthOrHeight = 0.5f;
-    root->AddComponent<engine::GraphicRaycaster>();
+    engine::GameObject* root = CreateOverlayCanvas("[ADS DUMMY CANVAS]");
     auto* controller = root->AddComponent<DummyAdController>();
     engine::Transform* parent = root->transform();
 
@@ -127,6 +119,19 @@ void DummyAdController::Finish(engine::GameObject* panel, bool result) {
 void DummyAdController::CloseInterstitialButton() { Finish(interstitialObject.Get(), true); }
 void DummyAdController::GetRewardButton() { Finish(rewardedVideoObject.Get(), true); }
 void DummyAdController::CloseRewardedVideoButton() { Finish(rewardedVideoObject.Get(), false); }
+
+engine::GameObject* DummyAdController::CreateOverlayCanvas(const std::string& name) {
+    engine::GameObject* root = engine::CreateUIObject(name);
+    auto* canvas = root->AddComponent<engine::Canvas>();
+    canvas->renderMode = engine::RenderMode::ScreenSpaceOverlay;
+    canvas->sortingOrder = SortingOrder;
+    auto* scaler = root->AddComponent<engine::CanvasScaler>();
+    scaler->uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    scaler->referenceResolution = {1080.0f, 1920.0f};
+    scaler->matchWidthOrHeight = 0.5f;
+    root->AddComponent<engine::GraphicRaycaster>();
+    return root;
+}
 
 engine::GameObject* DummyAdController::CreatePanel(engine::Transform* parent, const std::string& name,
                                                    const engine::Color& colour, const engine::Vector2& size,

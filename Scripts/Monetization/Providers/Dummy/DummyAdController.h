@@ -39,14 +39,8 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
 
-private:
-    void CloseInterstitialButton();
-    void GetRewardButton();
-    void CloseRewardedVideoButton();
-    void ReplaceCallback(AdResultCallback callback);
-    // Hides the panel and answers the pending caller, if any.
-    void Finish(engine::GameObject* panel, bool result);
-
+    // The overlay's builders, shared with the simulated network's placeholders.
+    static engine::GameObject* CreateOverlayCanvas(const std::string& name);
     static engine::GameObject* CreatePanel(engine::Transform* parent, const std::string& name,
                                            const engine::Color& colour, const engine::Vector2& size,
                                            bool fillScreen);
@@ -54,6 +48,14 @@ private:
                                     const engine::Vector2& position);
     static engine::Button* CreateButton(engine::Transform* parent, const std::string& text,
                                         const engine::Color& colour, const engine::Vector2& position);
+
+private:
+    void CloseInterstitialButton();
+    void GetRewardButton();
+    void CloseRewardedVideoButton();
+    void ReplaceCallback(AdResultCallback callback);
+    // Hides the panel and answers the pending caller, if any.
+    void Finish(engine::GameObject* panel, bool result);
 
     engine::Ref<engine::GameObject> bannerObject;
     engine::Ref<engine::GameObject> interstitialObject;
