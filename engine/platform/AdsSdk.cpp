@@ -66,7 +66,7 @@ BannerView* BannerView::Find(uint64_t id) {
 
 void BannerView::LoadAd(const AdRequest& request) {
     if (destroyed_) {
-        Log::Warning("[MobileAds] LoadAd on a destroyed banner ({}) is ignored", SafeForLog(adUnitId_));
+        Log::Warning("[MobileAds] LoadAd on a destroyed banner (#{}) is ignored", id_);  // unit ids stay out of logs
         return;
     }
     MobileAds::Backend().LoadBanner(*this, request);

@@ -7,6 +7,7 @@
 #include "GameSetting.h"
 #include "LevelBuilder.h"
 #include "LevelManager.h"
+#include "ProjectSetting.h"
 #include "SaveController.h"
 #include "UI/UIFade.h"
 #include "engine/core/Time.h"
@@ -33,6 +34,8 @@ protected:
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
         // Nobody answers the internet check here; the fade is what is under test, not the offline freeze.
         for (GameSetting* settings : engine::AssetDatabase::FindAll<GameSetting>()) settings->requireNetworkToPlay = false;
+        // The game scene is opened directly: without the start-up redirect it stays, as in the editor.
+        for (ProjectSetting* project : engine::AssetDatabase::FindAll<ProjectSetting>()) project->autoLoadInitializer = false;
         Engine().Start(1);
         Frames(2);
         manager_ = LevelManager::Instance();
