@@ -12,6 +12,7 @@
 #include "GameSetting.h"
 #include "Monetization/Core/AdsManager.h"
 #include "Monetization/Providers/Dummy/DummyHandler.h"
+#include "app/WindowSurface.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -22,7 +23,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/platform/AdsSdk.h"
 #include "engine/platform/Device.h"
-#include "engine/platform/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "engine/platform/PlatformServices.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UIModule.h"
@@ -72,7 +73,7 @@ protected:
 
         engine::WindowOptions window;
         window.headless = true;
-        auto windowAndRenderer = engine::CreateWindowAndRenderer(window, error);
+        auto windowAndRenderer = app::CreateWindowAndRenderer(window, error);
         ASSERT_TRUE(windowAndRenderer.window) << error;
         engine_->AddModule(std::move(windowAndRenderer.window));
         engine::PlatformOptions platform;

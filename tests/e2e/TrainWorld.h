@@ -15,6 +15,7 @@
 #include "LevelDatabase.h"
 #include "LevelManager.h"
 #include "Rails.h"
+#include "ProjectSetting.h"
 #include "SaveController.h"
 #include "TrainController.h"
 #include "TrainSensor.h"
@@ -79,6 +80,8 @@ protected:
     // Starts the game scene on a saved level and runs until the train has set itself up.
     TrainController* StartOnLevel(int level) {
         SaveController::SetCurrentSavedLevel(level);
+        // Opened directly, the game scene would send a cold start back to the loading scene.
+        for (ProjectSetting* project : engine::AssetDatabase::FindAll<ProjectSetting>()) project->autoLoadInitializer = false;
         Engine().Start(1);
         Frames(3);
         train_ = engine::FindObjectOfType<TrainController>();

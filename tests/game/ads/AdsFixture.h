@@ -19,6 +19,8 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIModule.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
+#include "engine/platform/testing/ScriptedAdsBackend.h"
 #include "game/services/ServicesFixture.h"
 
 namespace Velmor::Quenderholt::testing {

@@ -8,6 +8,7 @@
 #include "Monetization/Providers/AdMob/SimulatedAdOverlay.h"
 #include "Monetization/Providers/Dummy/DummyHandler.h"
 #include "Monetization/Providers/LevelPlay/LevelPlayHandler.h"
+#include "engine/platform/desktop/SimulatedAdNetwork.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {

@@ -14,6 +14,8 @@
 #include "engine/platform/Network.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/platform/testing/ScriptedHttpBackend.h"
+#include "engine/platform/testing/FixedNetworkBackend.h"
 #include "support/EngineFixture.h"
 
 using namespace Velmor::Quenderholt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Monetization/Providers/Dummy/DummyAdController.h"
+#include "engine/platform/desktop/SimulatedAdNetwork.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
