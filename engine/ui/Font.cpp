@@ -74,6 +74,7 @@ struct Font::Impl {
     std::vector<uint8_t> data;
     stbtt_fontinfo info{};
     float atlasScale = 0;  // font units to atlas pixels
+    std::string nameForMessages;
     int ascent = 0, descent = 0, lineGap = 0;
     float unitsPerEm = 1;
 };
@@ -83,6 +84,7 @@ Font::~Font() = default;
 
 bool Font::LoadFromMemory(std::vector<uint8_t> data, const std::string& nameForMessages) {
     impl_->data = std::move(data);
+    impl_->nameForMessages = nameForMessages;
     const unsigned char* bytes = impl_->data.data();
     if (std::string problem; !ValidateTrueTypeFont(bytes, impl_->data.size(), problem)) {
         Log::Error("{}: not a readable TrueType font: {}", SafeForLog(nameForMessages), problem);
@@ -147,6 +149,24 @@ int Font::GlyphIndex(uint32_t codepoint) const {
     return index >= 0 && index < impl_->info.numGlyphs ? index : 0;
 }
 
+// The distance field costs its box's area times the outline's points: a damaged font can declare a glyph of
+// millions of pixels or points, which would stall the game. Real glyphs are a little larger than the em at
+// most, with a few hundred points.
+bool Font::GlyphIsDrawable(int index) const {
+    constexpr int kMaxSide = GlyphAtlas::kGlyphPixelHeight * 6;
+    constexpr int kMaxPoints = 2048;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&impl_->info, index, impl_->atlasScale, impl_->atlasScale, &x0, &y0, &x1, &y1);
+    stbtt_vertex* points = nullptr;
+    int count = stbtt_GetGlyphShape(&impl_->info, index, &points);
+    stbtt_FreeShape(&impl_->info, points);
+    bool drawable = x1 - x0 <= kMaxSide && y1 - y0 <= kMaxSide && count <= kMaxPoints;
+    if (!drawable)
+        Log::Warning("{}: glyph {} is too large to draw ({} x {} pixels, {} points); it is left blank",
+                     SafeForLog(impl_->nameForMessages), index, x1 - x0, y1 - y0, count);
+    return drawable;
+}
+
 const Glyph& Font::GetGlyph(uint32_t codepoint) {
     auto found = glyphs_.find(codepoint);
     if (found != glyphs_.end()) return found->second;
@@ -157,6 +177,7 @@ const Glyph& Font::GetGlyph(uint32_t codepoint) {
     stbtt_GetGlyphHMetrics(&impl_->info, index, &advance, &bearing);
     glyph.advance = advance * impl_->atlasScale;
     constexpr int kPadding = GlyphAtlas::kPadding;
+    if (!GlyphIsDrawable(index)) return glyph;
     int w = 0, h = 0, xoff = 0, yoff = 0;
     unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, impl_->atlasScale, index, kPadding, 128,
                                            128.0f / kPadding, &w, &h, &xoff, &yoff);

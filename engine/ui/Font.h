@@ -68,6 +68,7 @@ public:
 
 private:
     int GlyphIndex(uint32_t codepoint) const;
+    bool GlyphIsDrawable(int index) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

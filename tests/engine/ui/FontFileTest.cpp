@@ -164,4 +164,18 @@ TEST_F(FontFiles, ADamagedFontFileIsOneErrorAndTextKeepsTheDefaultFont) {
     std::filesystem::remove_all(dir);
 }
 
+// A font that passes the table checks can still declare an outline so large that drawing it would stall the
+// game (found by fuzzing): such a glyph stays blank with one warning, and its neighbours still draw.
+TEST_F(FontFiles, AGlyphTooLargeToDrawStaysBlank) {
+    Font font;
+    ASSERT_TRUE(font.LoadFromMemory(ReadBytes(std::filesystem::path(QH_TEST_FIXTURES_DIR) / "fonts" / "HugeGlyph.ttf"),
+                                    "HugeGlyph.ttf"));
+    LogCapture log;
+    int blank = 0;
+    for (uint32_t codepoint : DecodeUtf8("Level 10 \xE2\x80\x94 AVWay g\xC3\xA9\xEF\xBF\xBD"))
+        blank += font.GetGlyph(codepoint).empty ? 1 : 0;
+    EXPECT_GT(blank, 0);
+    EXPECT_TRUE(log.Contains("too large to draw"));
+}
+
 }  // namespace
