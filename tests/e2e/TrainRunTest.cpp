@@ -61,6 +61,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
         std::vector<engine::Transform*> stoppers{Train()->CurrentStopperRail()->transform()};
         std::vector<size_t> contactsAt{Train()->ContactLog().size()};
+        std::vector<std::vector<engine::Transform*>> steered;
         const size_t n = std::strlen(c.choices);
         int lapEnd = -1;
         for (int leg = 0; leg < 24 && lapEnd < 0; ++leg) {
@@ -71,6 +72,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             EXPECT_TRUE(result.skipped.empty()) << result.skipped.front();
             stoppers.push_back(result.stopper);
             contactsAt.push_back(Train()->ContactLog().size());
+            steered.push_back(result.steered);
             if (result.stopper == stoppers.front() && (leg + 1) % static_cast<int>(n) == 0) lapEnd = leg + 1;
         }
         ASSERT_GT(lapEnd, 0) << "no loop closed";
@@ -79,6 +81,9 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             const Leg result = DriveLeg(c.choices[static_cast<size_t>(leg) % n]);
             ASSERT_TRUE(result.reachedStopper);
             EXPECT_EQ(result.stopper, stoppers[static_cast<size_t>(leg) + 1]);
+            // The very same pieces (not only pieces of the same names), steered to in the same order.
+            EXPECT_EQ(result.steered, steered[static_cast<size_t>(leg)]) << "leg " << leg;
+            EXPECT_LT(result.worstOffRails, 0.45f);
         }
         const auto& log = Train()->ContactLog();
         const auto lap = static_cast<long>(contactsAt[static_cast<size_t>(lapEnd)]);
