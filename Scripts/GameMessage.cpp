@@ -1,5 +1,6 @@
 #include "GameMessage.h"
 
+#include "PersistentSingleton.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -28,13 +29,7 @@ void GameMessage::Fields(engine::FieldVisitor& v) {
 }
 
 void GameMessage::Awake() {
-    if (instance_ && instance_.Get() != this) {
-        engine::Destroy(gameObject());
-        return;
-    }
-    instance_ = this;
-    transform()->SetParent(nullptr);
-    engine::DontDestroyOnLoad(gameObject());
+    if (!ClaimPersistentInstance(instance_, this)) return;
     HideMessage();
     HideLoading();
 }
