@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GameSetting.h"
+#include "HapticManager.h"
 #include "LevelManager.h"
 #include "SaveController.h"
 #include "TrainController.h"
@@ -44,6 +45,7 @@ protected:
         engine_.reset();
         engine::AssetDatabase::Clear();
         engine::MobileAds::Reset();
+        HapticManager::ResetForTests();  // it holds the test device's vibrator
         engine::Device::Reset();
         engine::Input::Reset();
         engine::Time::setTimeScale(1.0f);

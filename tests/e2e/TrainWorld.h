@@ -14,6 +14,7 @@
 #include "GameSetting.h"
 #include "LevelDatabase.h"
 #include "LevelManager.h"
+#include "ProjectSetting.h"
 #include "Rails.h"
 #include "SaveController.h"
 #include "TrainController.h"
@@ -47,6 +48,8 @@ protected:
         for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
         // The connectivity probe is not what these runs are about.
         for (GameSetting* s : engine::AssetDatabase::FindAll<GameSetting>()) s->requireNetworkToPlay = false;
+        // Started straight on the game scene, with no loading scene to bring the ads up first.
+        for (ProjectSetting* p : engine::AssetDatabase::FindAll<ProjectSetting>()) p->autoLoadInitializer = false;
     }
     void TearDown() override {
         LevelManager::OnLevelDefeatEvent.Clear();

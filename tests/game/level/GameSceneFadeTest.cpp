@@ -7,6 +7,7 @@
 #include "GameSetting.h"
 #include "LevelBuilder.h"
 #include "LevelManager.h"
+#include "ProjectSetting.h"
 #include "SaveController.h"
 #include "UI/UIFade.h"
 #include "engine/core/Time.h"
@@ -31,6 +32,8 @@ protected:
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
         // Nobody answers the internet check here; the fade is what is under test, not the offline freeze.
         for (GameSetting* settings : engine::AssetDatabase::FindAll<GameSetting>()) settings->requireNetworkToPlay = false;
+        // Started straight on the game scene, with no loading scene to bring the ads up first.
+        for (ProjectSetting* p : engine::AssetDatabase::FindAll<ProjectSetting>()) p->autoLoadInitializer = false;
         Engine().Start(1);
         Frames(2);
         manager_ = LevelManager::Instance();
