@@ -1,5 +1,6 @@
 #include "LevelManager.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "AudioManager.h"
@@ -188,7 +189,13 @@ void LevelManager::ApplyRandomColorPreset(bool isGoldRailLevel) {
     }
 }
 
+bool LevelManager::IsLevelTransitionRunning() const {
+    // A transition stopped early (the manager's object switched off) no longer holds the flow.
+    return levelTransitionRunning_ && IsRunning(*transitionRoutine_);
+}
+
 void LevelManager::NextLevel() {
+    if (IsLevelTransitionRunning()) return;
     const int count = database ? static_cast<int>(database->allLevels.size()) : 0;
     int target = currentLevelIndex + 1;
     if (target >= count) target = engine::Random::Range(0, count);
@@ -201,6 +208,7 @@ void LevelManager::NextLevel() {
 }
 
 void LevelManager::PreviousLevel() {
+    if (IsLevelTransitionRunning()) return;
     const int count = database ? static_cast<int>(database->allLevels.size()) : 0;
     int target = currentLevelIndex - 1;
     if (target < 0) target = count - 1;
@@ -212,14 +220,78 @@ void LevelManager::PreviousLevel() {
     StartLevelTransition(target);
 }
 
-void LevelManager::RestartLevel() { StartLevelTransition(currentLevelIndex); }
+void LevelManager::RestartLevel() {
+    if (IsLevelTransitionRunning()) return;
+    StartLevelTransition(currentLevelIndex);
+}
 
-void LevelManager::StartLevelTransition(int target) { StartRoutine(LoadLevelWithFade(target)); }
+void LevelManager::StartLevelTransition(int target) {
+    levelTransitionRunning_ = true;
+    *transitionRoutine_ = StartRoutine(LoadLevelWithFade(target));
+}
 
 engine::Routine LevelManager::LoadLevelWithFade(int target) {
+    levelTransitionRunning_ = true;
     if (UIFade* fade = UIFade::Instance()) co_await fade->FadeOutRoutine();
     LoadLevel(target);
+    // Play may start again while the fade lifts.
+    levelTransitionRunning_ = false;
     if (UIFade* fade = UIFade::Instance()) co_await fade->FadeInRoutine();
+}
+
+void LevelManager::RestartLevelWithSavedPassengers() {
+    if (IsLevelTransitionRunning()) return;
+    levelTransitionRunning_ = true;
+    *transitionRoutine_ = StartRoutine(ContinueRoutine());
+}
+
+engine::Routine LevelManager::ContinueRoutine() {
+    if (UIFade* fade = UIFade::Instance()) co_await fade->FadeOutRoutine();
+    const int kept = currentPassengers;
+    SnapshotZonePassengers();
+    isContinuingFromCrash = true;
+    LoadLevel(currentLevelIndex);
+    isContinuingFromCrash = false;
+    currentPassengers = std::clamp(kept, 0, std::max(activeMaximumPassengers, 0));
+    OnPassengerAddedEvent.Raise(currentPassengers, activeMaximumPassengers);
+    levelTransitionRunning_ = false;
+    if (UIFade* fade = UIFade::Instance()) co_await fade->FadeInRoutine();
+    // Units that arrived after the crash may have met the goal: the continue then wins at once (the new
+    // train has set itself up by now) instead of leaving a level that can never be won.
+    if (activeMaximumPassengers > 0 && currentPassengers >= activeMaximumPassengers) {
+        co_await engine::NextFrame();
+        TriggerLevelVictory();
+    }
+}
+
+void LevelManager::SnapshotZonePassengers() {
+    savedZonePassengers.clear();
+    for (PassengerSpawnerZone* zone : engine::FindObjectsOfType<PassengerSpawnerZone>(false)) {
+        const SpawnerZoneConfig* config = zone->CurrentConfig();
+        if (!config || config->zoneID.empty()) continue;
+        savedZonePassengers[config->zoneID] = zone->GetRemainingPassengersBySide();
+    }
+}
+
+bool LevelManager::TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) const {
+    passengersBySide = {0, 0, 0, 0};
+    if (!isContinuingFromCrash || zoneID.empty()) return false;
+    auto found = savedZonePassengers.find(zoneID);
+    if (found == savedZonePassengers.end()) return false;
+    passengersBySide = found->second;
+    return true;
+}
+
+void LevelManager::AddPassengersOneByOne(int count, float delayBetween) {
+    StartRoutine(AddPassengersRoutine(count, delayBetween));
+}
+
+engine::Routine LevelManager::AddPassengersRoutine(int count, float delayBetween) {
+    for (int i = 0; i < count; ++i) {
+        if (currentPassengers >= activeMaximumPassengers) co_return;
+        AddPassenger();
+        co_await engine::WaitForSeconds(delayBetween);
+    }
 }
 
 int LevelManager::DisplayLevelNumber() const {

@@ -13,6 +13,7 @@
 #include "LevelDatabase.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Velmor::Quenderholt {
 
@@ -58,6 +59,16 @@ public:
     void AddPassenger();
     void TriggerLevelDefeat();
 
+    // Continue after a crash: reloads the level behind the fade keeping the delivered count, the passengers
+    // still waiting in each zone and the coins already collected.
+    void RestartLevelWithSavedPassengers();
+    // During a continue reload only: the waiting passengers of a zone per side (Left, Right, Top, Bottom).
+    bool TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) const;
+    void AddPassengersOneByOne(int count, float delayBetween);
+    // A level load behind the fade is under way: further Next, Previous, Restart or Continue requests wait
+    // for nothing and are dropped, so a double press loads one level.
+    bool IsLevelTransitionRunning() const;
+
     // Coins collected in this attempt stay off the grid when the level is continued.
     void MarkCoinCollected(int coinGridIndex, bool isOverlay);
     bool IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const;
@@ -81,6 +92,9 @@ private:
     void TriggerLevelVictory();
     void StartLevelTransition(int target);
     engine::Routine LoadLevelWithFade(int target);
+    engine::Routine ContinueRoutine();
+    engine::Routine AddPassengersRoutine(int count, float delayBetween);
+    void SnapshotZonePassengers();
     LevelData* LevelAt(int index) const;
     // The builder refuses a level without a level asset or with a width or depth of 0 or less.
     static bool IsBuildable(const LevelData* level);
@@ -96,6 +110,8 @@ private:
     bool isContinuingFromCrash = false;
     std::set<std::string> collectedCoinKeys;
     float lastFillSoundTime = -1.0f;
+    bool levelTransitionRunning_ = false;
+    engine::NonCopied<engine::RoutineHandle> transitionRoutine_;
 
     static engine::Ref<LevelManager> instance_;
 };

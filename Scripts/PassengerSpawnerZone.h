@@ -1,5 +1,6 @@
 #pragma once
 // A passenger zone: one connected area of passenger-spawner cells, built whole by the level builder.
+#include <array>
 #include <vector>
 
 #include "LevelData.h"
@@ -32,6 +33,9 @@ public:
     // come with the zones' own work.
     void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize);
     const SpawnerZoneConfig* CurrentConfig() const { return hasConfig_ ? &currentConfig_ : nullptr; }
+    // The zone's passengers not yet delivered (waiting or in flight), per side; a continue keeps them.
+    std::array<int, SideCount> GetRemainingPassengersBySide() const { return remainingBySide_; }
+    void SetRemainingPassengersBySide(const std::array<int, SideCount>& counts) { remainingBySide_ = counts; }
 
     // Every level load starts the shared delivery counter again.
     static void ResetGlobalPassengerCount();
@@ -40,6 +44,7 @@ public:
 private:
     SpawnerZoneConfig currentConfig_;
     bool hasConfig_ = false;
+    std::array<int, SideCount> remainingBySide_{};
     static int globalPassengersDeliveredCount_;
 };
 

@@ -168,13 +168,6 @@ void TrainController::DiscoverWagons() {
     }
 }
 
-// The heads-up display, whose area bounds the swipe, is read with the swipe input; until the screens exist
-// there is none to cache and no swipe is read.
-void TrainController::CacheUIGameplay() {
-    cachedUIGameplay = nullptr;
-    cachedUICamera = nullptr;
-}
-
 void TrainController::CheckForStartingRailOverlap() {
     TrainSensor* sensor = sensorFront.Get();
     if (!sensor) return;

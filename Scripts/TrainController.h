@@ -131,7 +131,7 @@ private:
     bool isTrackingSwipe = false;
     float stopperWaitTimer = 0.0f;
     bool helperUIShown = false;
-    UIGameplay* cachedUIGameplay = nullptr;
+    engine::Ref<UIGameplay> cachedUIGameplay;
     engine::Ref<engine::Camera> cachedUICamera;
 
 public:
@@ -156,6 +156,7 @@ public:
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
+    void Update() override;
     void OnDisable() override;
 
     // --- set-up and state ---
@@ -278,6 +279,12 @@ private:
     void EnsureCoinNose();
     void InitializeAllSkins();
     void ApplySkinsUnremembered(int locoIndex, int wagonIndex);
+
+    // swipe input (TrainControllerSwipe.cpp)
+    void TrackSwipeInput();
+    engine::Transform* ParseSwipeToRelativePath(const engine::Vector2& delta) const;
+    void UpdateMovingAudioState();
+    void UpdateHelperTimer();
 
     // sequences
     engine::Routine DelayedLoseSequence();

@@ -8,6 +8,8 @@
 #include "LevelManager.h"
 #include "TrainController.h"
 #include "TrainSensor.h"
+#include "UI/UIHelper.h"
+#include "UI/UIManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -262,7 +264,9 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     isWaitingAtStopper = false;
     currentStopperRail = nullptr;
     stopperWaitTimer = 0.0f;
-    // The tutorial hand is hidden here once the screens that show it exist (helperUIShown is never set before).
+    if (helperUIShown) {
+        if (UIManager* ui = UIManager::Instance(); ui && ui->uiHelper()) ui->uiHelper()->HideHelper();
+    }
     helperUIShown = false;
 }
 

@@ -14,6 +14,7 @@
 #include "GameSetting.h"
 #include "LevelDatabase.h"
 #include "LevelManager.h"
+#include "ProjectSetting.h"
 #include "Rails.h"
 #include "ProjectSetting.h"
 #include "SaveController.h"
@@ -51,6 +52,8 @@ protected:
         for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
         // The connectivity probe is not what these runs are about.
         for (GameSetting* s : engine::AssetDatabase::FindAll<GameSetting>()) s->requireNetworkToPlay = false;
+        // Started straight on the game scene, with no loading scene to bring the ads up first.
+        for (ProjectSetting* p : engine::AssetDatabase::FindAll<ProjectSetting>()) p->autoLoadInitializer = false;
     }
     void TearDown() override {
         LevelManager::OnLevelDefeatEvent.Clear();
@@ -80,8 +83,6 @@ protected:
     // Starts the game scene on a saved level and runs until the train has set itself up.
     TrainController* StartOnLevel(int level) {
         SaveController::SetCurrentSavedLevel(level);
-        // Opened directly, the game scene would send a cold start back to the loading scene.
-        for (ProjectSetting* project : engine::AssetDatabase::FindAll<ProjectSetting>()) project->autoLoadInitializer = false;
         Engine().Start(1);
         Frames(3);
         train_ = engine::FindObjectOfType<TrainController>();

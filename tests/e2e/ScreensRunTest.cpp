@@ -1,0 +1,390 @@
+// The screens of the shipped game, played with the pointer: swipes at the stopper against the minimum
+// length and the swipe area, every screen drawn at the reference and the half size, the crash screen's
+// continue and restart, the Gold Rail payout, the win screen's Next, and a storm of random presses.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "GameSettingsManager.h"
+#include "ScreensWorld.h"
+#include "UI/UICoins.h"
+#include "UI/UICrash.h"
+#include "UI/UIDev.h"
+#include "UI/UIGameplay.h"
+#include "UI/UIHelper.h"
+#include "UI/UISettings.h"
+#include "UI/UIStation.h"
+#include "UI/UIWin.h"
+#include "Monetization/Core/AdsManager.h"
+#include "Monetization/Providers/Dummy/DummyHandler.h"
+#include "UI/UIFade.h"
+
+namespace Velmor::Quenderholt::e2e {
+namespace {
+
+using Monetization::AdsManager;
+using Monetization::DummyHandler;
+
+class ScreensRun : public ScreensWorld {
+protected:
+    UIManager* UI() const { return UIManager::Instance(); }
+    UIGameplay* Hud() const { return UI()->uiGameplay(); }
+    static bool Shown(const engine::Component* c) { return c && c->gameObject()->ActiveInHierarchy(); }
+    static bool Shown(const engine::GameObject* o) { return o && o->ActiveInHierarchy(); }
+
+    // Waits for the train to stand on its first stopper.
+    void WaitAtStopper() {
+        ASSERT_TRUE(RunUntil(30.0, [&] { return Train() && Train()->IsWaitingAtStopper(); }));
+    }
+    // The test rewarded panel's "GET REWARD" or "CLOSE" (canvas-scaled from the 1080 x 1920 layout).
+    engine::Vector2 TestAdButton(float layoutY) const {
+        const float scale = std::min(width_ / 1080.0f, height_ / 1920.0f);
+        return {width_ * 0.5f, height_ * 0.5f + layoutY * scale};
+    }
+    void WaitFadesOut() {
+        RunUntil(3.0, [] { return !UIFade::Instance() || !UIFade::Instance()->IsFading(); });
+        Frames(2);
+    }
+};
+
+// --- swipes ---
+
+struct SwipeCase {
+    const char* name;
+    engine::Vector2 start;  // share of the screen
+    engine::Vector2 delta;  // pixels
+    bool moves;
+};
+
+TEST_F(ScreensRun, SwipesCountFromTheMinimumLengthInsideTheSwipeAreaOnly) {
+    StartGame();
+    WaitAtStopper();
+    ASSERT_FLOAT_EQ(GameSettingsManager::MinSwipeDistance(), 45.0f);
+    Rails* stopper = Train()->CurrentStopperRail();
+    ASSERT_TRUE(stopper && stopper->pathRight) << "the first stopper of Level_01 turns right";
+    // The train heads up the screen: a swipe to the right takes the right path, down is backwards.
+    const SwipeCase cases[] = {
+        {"44 pixels", {0.5f, 0.5f}, {44, 0}, false},
+        {"a tap", {0.5f, 0.5f}, {0, 0}, false},
+        {"from outside the area into it", {0.5f, 0.95f}, {60, -300}, false},
+        {"backwards", {0.5f, 0.5f}, {0, -200}, false},
+        {"45 pixels", {0.5f, 0.5f}, {45, 0}, true},
+    };
+    for (const SwipeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Train()->IsWaitingAtStopper());
+        const engine::Vector2 from = Pixels(c.start.x, c.start.y);
+        Swipe(from, from + c.delta);
+        Frames(12);  // the overlay's hide animation
+        EXPECT_EQ(!Train()->IsWaitingAtStopper(), c.moves);
+        EXPECT_EQ(Shown(Hud()->UIMain.Get()), !c.moves) << "the first path-choosing swipe hides the start overlay";
+    }
+    EXPECT_EQ(log_.CountContaining("[LOCO] Swipe registered, but chosenPath was null!"), 1);
+}
+
+TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) {
+    StartGame();
+    Tap(Hud()->playButton.Get());
+    RunFor(0.4);
+    WaitAtStopper();
+    UIHelper* hand = UI()->uiHelper();
+    ASSERT_NE(hand, nullptr);
+    RunFor(2.5);
+    EXPECT_FALSE(Shown(hand));
+    RunFor(1.0);
+    EXPECT_TRUE(Shown(hand));
+    Tap(Hud()->settingsButton.Get());  // blocking UI hides it and holds the count at 0
+    RunFor(4.0);
+    EXPECT_FALSE(Shown(hand));
+    Tap(UI()->uiSettings()->backButton.Get());
+    RunFor(2.0);
+    EXPECT_FALSE(Shown(hand));
+    RunFor(1.5);
+    EXPECT_TRUE(Shown(hand));
+    Swipe(Pixels(0.5f, 0.5f), Pixels(0.5f, 0.5f) + engine::Vector2(120, 0));
+    EXPECT_FALSE(Shown(hand));
+}
+
+// --- screenshots ---
+
+struct Sample {
+    const char* screen;
+    const char* what;
+    float r, g, b;
+};
+
+class ScreensShots : public ScreensRun, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    // The colour drawn at a control's centre, compared with the colour it is laid out in.
+    void ExpectColourAt(const std::vector<uint8_t>& px, engine::Vector2 at, const float rgb[3], const char* what) {
+        const int x = std::clamp(static_cast<int>(at.x), 0, width_ - 1), y = std::clamp(static_cast<int>(at.y), 0, height_ - 1);
+        const uint8_t* p = &px[(static_cast<size_t>(y) * width_ + x) * 4];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(p[i] / 255.0f, rgb[i], 0.08f) << what << " at " << x << "," << y;
+        }
+    }
+    std::string File(const std::string& screen) const {
+        std::filesystem::create_directories("screens-output");
+        return "screens-output/" + screen + "_" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
+    }
+    // The face of a button (its raised top) as drawn: a little above the centre of its rectangle.
+    engine::Vector2 FaceOf(const engine::Component* button) const {
+        return ScreenCentre(button) + engine::Vector2(0, 12.0f * height_ / 1920.0f);
+    }
+};
+
+TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
+    StartGame(GetParam().first, GetParam().second, 2);  // Level_03, a Gold Rail level
+    if (!render_) GTEST_SKIP() << "no GL context";
+    const float navy[3] = {0.13f, 0.27f, 0.42f}, green[3] = {0.33f, 0.78f, 0.36f}, orange[3] = {1.0f, 0.62f, 0.18f},
+                red[3] = {0.93f, 0.34f, 0.33f}, blue[3] = {0.27f, 0.60f, 0.92f}, white[3] = {1, 1, 1};
+    // Start: the title pill and the Play button.
+    auto px = Shoot(File("hud"));
+    ExpectColourAt(px, ScreenCentre(Hud()->levelUIText.Get()) + engine::Vector2(0, -40.0f * height_ / 1920.0f), navy, "level pill");
+    ExpectColourAt(px, FaceOf(Hud()->playButton.Get()) + engine::Vector2(0, -50.0f * height_ / 1920.0f), green, "Play");
+
+    Tap(Hud()->settingsButton.Get());
+    RunFor(0.5);
+    px = Shoot(File("settings"));
+    ExpectColourAt(px, FaceOf(UI()->uiSettings()->supportButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), white, "support button");
+    ExpectColourAt(px, FaceOf(UI()->uiSettings()->backButton.Get()) + engine::Vector2(0, -30.0f * height_ / 1920.0f), red, "close button");
+    Tap(UI()->uiSettings()->backButton.Get());
+    RunFor(0.5);
+
+    Tap(Hud()->stationButton.Get());
+    RunFor(0.5);
+    px = Shoot(File("station"));
+    ExpectColourAt(px, FaceOf(UI()->uiStation()->backButton.Get()) + engine::Vector2(-150.0f * width_ / 1080.0f, 0), green, "station back");
+    Tap(UI()->uiStation()->backButton.Get());
+    RunFor(0.5);
+
+    Tap(Hud()->devButton.Get());
+    RunFor(0.5);
+    px = Shoot(File("developer"));
+    ExpectColourAt(px, FaceOf(UI()->uiDev()->unlockAllButton.Get()) + engine::Vector2(-160.0f * width_ / 1080.0f, 0), blue, "unlock all");
+    Tap(Hud()->devButton.Get());
+    RunFor(0.5);
+
+    Tap(Hud()->playButton.Get());
+    RunFor(0.5);
+    UI()->uiHelper()->ShowHelper();
+    RunFor(0.3);
+    px = Shoot(File("tutorial_hand"));
+    {
+        engine::Vector3 c[4];
+        static_cast<engine::RectTransform*>(UI()->uiHelper()->helperHand->transform())->GetWorldCorners(c);
+        int bright = 0;
+        for (int y = static_cast<int>(c[0].y); y < static_cast<int>(c[2].y); ++y)
+            for (int x = static_cast<int>(c[0].x); x < static_cast<int>(c[2].x); ++x) {
+                const uint8_t* p = &px[(static_cast<size_t>(std::clamp(y, 0, height_ - 1)) * width_ + std::clamp(x, 0, width_ - 1)) * 4];
+                bright += p[0] > 235 && p[1] > 235 && p[2] > 235;
+            }
+        EXPECT_GT(bright, 20) << "the white hand is drawn";
+    }
+    UI()->uiHelper()->HideHelper();
+
+    // The Gold Rail win with 12 coins collected: the claim button and the coins.
+    ASSERT_NE(Train(), nullptr);
+    Train()->coinsCollectedThisLevel = 12;
+    LevelManager::OnLevelVictoryEvent.Raise(true);
+    RunFor(0.5);
+    px = Shoot(File("win_gold_rail"));
+    ExpectColourAt(px, FaceOf(UI()->uiWin()->claimButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "claim");
+    EXPECT_EQ(UI()->uiWin()->collectedCoinsText->text, "12");
+    RunFor(3.0);
+    Tap(UI()->uiWin()->noThanksButton.Get());
+    RunFor(1.5);
+    px = Shoot(File("win"));
+    ExpectColourAt(px, FaceOf(UI()->uiWin()->nextButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), green, "next");
+    ExpectColourAt(px, FaceOf(UI()->uiWin()->trainsButton.Get()) + engine::Vector2(-120.0f * width_ / 1080.0f, 0), orange, "trains");
+
+    UI()->uiWin()->gameObject()->SetActive(false);
+    LevelManager::OnLevelDefeatEvent.Raise();
+    RunFor(1.0);
+    px = Shoot(File("crash"));
+    ExpectColourAt(px, FaceOf(UI()->uiCrash()->continueButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "continue");
+    RunFor(5.0);
+    px = Shoot(File("crash_restart"));
+    ExpectColourAt(px, FaceOf(UI()->uiCrash()->RestartButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), orange, "restart");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreensShots, ::testing::Values(std::pair{1080, 1920}, std::pair{540, 960}),
+                         [](const auto& info) { return std::to_string(info.param.first) + "x" + std::to_string(info.param.second); });
+
+// --- crash, continue, restart ---
+
+TEST_F(ScreensRun, ContinueWithAnEarnedRewardKeepsTheDeliveredCountAndRestartStartsAfresh) {
+    StartGame();
+    WaitAtStopper();
+    LevelManager* levels = LevelManager::Instance();
+    levels->AddPassenger();
+    levels->AddPassenger();
+    levels->AddPassenger();
+    LevelManager::OnLevelDefeatEvent.Raise();
+    RunFor(1.0);
+    UICrash* crash = UI()->uiCrash();
+    ASSERT_TRUE(Shown(crash));
+    EXPECT_TRUE(crash->IsTimerActive());
+    EXPECT_LT(crash->TimeLeft(), 4.2f);  // counting down on scaled time
+    Tap(crash->continueButton.Get());
+    RunFor(0.5);
+    Tap(TestAdButton(0.0f));  // GET REWARD
+    ASSERT_TRUE(RunUntil(3.0, [&] { return !Shown(crash); }));
+    WaitFadesOut();
+    EXPECT_EQ(levels->CurrentPassengers(), 3);
+    EXPECT_EQ(Hud()->passengersUIText->text, "3 / 8");
+
+    // Crash again; the countdown runs out and restart starts the level afresh.
+    LevelManager::OnLevelDefeatEvent.Raise();
+    RunFor(5.5);
+    ASSERT_TRUE(Shown(crash->RestartButton.Get()));
+    EXPECT_FALSE(Shown(crash->continueButton.Get()));
+    Tap(crash->RestartButton.Get());
+    ASSERT_TRUE(RunUntil(6.0, [&] { return !Shown(crash); }));  // an interstitial may come first
+    WaitFadesOut();
+    EXPECT_EQ(levels->CurrentPassengers(), 0);
+    EXPECT_EQ(Hud()->passengersUIText->text, "0 / 8");
+}
+
+TEST_F(ScreensRun, AClosedRewardedAdLeadsToRestartNotToADeadEnd) {
+    StartGame();
+    LevelManager::OnLevelDefeatEvent.Raise();
+    RunFor(1.0);
+    UICrash* crash = UI()->uiCrash();
+    Tap(crash->continueButton.Get());
+    Tap(crash->continueButton.Get());  // a second press asks for no second ad
+    RunFor(0.5);
+    Tap(TestAdButton(-250.0f));  // CLOSE without the reward
+    RunFor(0.5);
+    EXPECT_TRUE(Shown(crash->RestartButton.Get()));
+    EXPECT_FALSE(Shown(crash->continueButton.Get()));
+}
+
+TEST_F(ScreensRun, AContinueOnAGoalAlreadyMetWinsInsteadOfStrandingTheTrain) {
+    StartGame();
+    LevelManager* levels = LevelManager::Instance();
+    WaitAtStopper();
+    for (int i = 0; i < 7; ++i) levels->AddPassenger();
+    Train()->TriggerCrashSequence();
+    levels->AddPassenger();  // the last passenger lands after the crash: no victory for the crashed train
+    ASSERT_TRUE(RunUntil(3.0, [&] { return Shown(UI()->uiCrash()); }));
+    EXPECT_EQ(levels->CurrentPassengers(), 8);
+    levels->RestartLevelWithSavedPassengers();
+    levels->RestartLevelWithSavedPassengers();  // pressed twice: one reload
+    ASSERT_TRUE(RunUntil(8.0, [&] { return Shown(UI()->uiWin()); }));
+    EXPECT_EQ(log_.CountContaining("[LevelManager] Level index out of bounds!"), 0);
+}
+
+// --- the win screen ---
+
+TEST_F(ScreensRun, NextPressedTwiceLoadsOneLevelAndCountsOnce) {
+    StartGame();
+    const int before = LevelManager::Instance()->DisplayLevelNumber();
+    LevelManager::OnLevelVictoryEvent.Raise(false);
+    RunFor(0.5);
+    UIWin* win = UI()->uiWin();
+    ASSERT_TRUE(Shown(win->nextButton.Get()));
+    const engine::Vector2 next = ScreenCentre(win->nextButton.Get());
+    Tap(next);
+    Tap(next);
+    RunFor(0.2);
+    LevelManager::Instance()->NextLevel();  // the developer panel's Next during the fade
+    ASSERT_TRUE(RunUntil(8.0, [&] { return LevelManager::Instance()->CurrentLevelIndex() == 1 && !Shown(win); }));
+    WaitFadesOut();
+    RunFor(1.0);
+    EXPECT_EQ(LevelManager::Instance()->CurrentLevelIndex(), 1);
+    EXPECT_EQ(LevelManager::Instance()->DisplayLevelNumber(), before + 1);
+    EXPECT_EQ(SaveController::DisplayLevelNumber(), before + 1);
+    EXPECT_EQ(Hud()->levelUIText->text, "LEVEL 02");
+}
+
+class GoldRailPayout : public ScreensRun {
+protected:
+    void WinWithCoins(int coins) {
+        StartGame(540, 960, 2);  // Level_03
+        ASSERT_TRUE(LevelManager::Instance()->IsCurrentLevelGoldRail());
+        SaveController::SetPlayerCoins(100);
+        UI()->uiCoins()->RefreshFromStore();
+        Train()->coinsCollectedThisLevel = coins;
+        LevelManager::OnLevelVictoryEvent.Raise(true);
+        RunFor(0.5);
+        win_ = UI()->uiWin();
+        ASSERT_TRUE(Shown(win_->claimButton.Get()));
+        EXPECT_FALSE(Shown(win_->noThanksButton.Get()));
+    }
+    UIWin* win_ = nullptr;
+};
+
+TEST_F(GoldRailPayout, NoThanksAfterThreeSecondsPaysOnceAndTheStationReturnPaysNothing) {
+    WinWithCoins(12);
+    engine::Time::setTimeScale(0.0f);  // the reveal runs on real time
+    RunFor(3.1);
+    ASSERT_TRUE(Shown(win_->noThanksButton.Get()));
+    Tap(win_->noThanksButton.Get());
+    EXPECT_EQ(SaveController::PlayerCoins(0), 112);  // stored at once
+    ASSERT_TRUE(RunUntil(3.0, [&] { return Shown(win_->nextButton.Get()); }));
+    EXPECT_EQ(UI()->uiCoins()->coinsText->text, "112");
+    Tap(win_->trainsButton.Get());
+    RunFor(0.5);
+    Tap(UI()->uiStation()->backButton.Get());
+    RunFor(0.5);
+    ASSERT_TRUE(Shown(win_));
+    EXPECT_FALSE(Shown(win_->claimButton.Get()));
+    EXPECT_TRUE(Shown(win_->nextButton.Get()));
+    RunFor(3.5);
+    EXPECT_FALSE(Shown(win_->noThanksButton.Get()));
+    EXPECT_EQ(SaveController::PlayerCoins(0), 112);
+}
+
+TEST_F(GoldRailPayout, ClaimWithAnEarnedRewardPaysThreeTimesAndNoThanksNeverReappears) {
+    WinWithCoins(12);
+    Tap(win_->claimButton.Get());
+    RunFor(0.5);
+    Tap(TestAdButton(0.0f));  // GET REWARD
+    RunFor(4.0);              // past the 3 s mark of the cancelled reveal
+    EXPECT_FALSE(Shown(win_->noThanksButton.Get()));
+    EXPECT_TRUE(Shown(win_->nextButton.Get()));
+    EXPECT_EQ(SaveController::PlayerCoins(0), 136);
+}
+
+TEST_F(GoldRailPayout, ThePayoutReachesTheStoreWhenTheCounterIsHiddenMidCount) {
+    WinWithCoins(300);
+    RunFor(3.1);
+    Tap(win_->noThanksButton.Get());
+    Frames(3);
+    UI()->uiCoins()->gameObject()->SetActive(false);  // cut the count short
+    RunFor(0.5);
+    EXPECT_EQ(SaveController::PlayerCoins(0), 400);
+    EXPECT_TRUE(Shown(win_->nextButton.Get())) << "the win screen still leads on";
+}
+
+// --- hostile input ---
+
+TEST_F(ScreensRun, RandomPressesEverywhereNeverStrandThePlayerOrBreakTheBalance) {
+    StartGame();
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> x(0.0f, 540.0f), y(0.0f, 960.0f);
+    int stuckFrames = 0;
+    for (int frame = 0; frame < 10000; ++frame) {
+        if (frame % 7 == 0) engine::Input::InjectPress({x(rng), y(rng)});
+        if (frame % 7 == 3) engine::Input::InjectRelease({x(rng), y(rng)});
+        engine_->Frame();
+        const int coins = SaveController::PlayerCoins(0);
+        ASSERT_GE(coins, 0);
+        // A way on is shown: play, a panel's button, or a transition under way.
+        UIManager* ui = UI();
+        ASSERT_NE(ui, nullptr);
+        const bool fading = UIFade::Instance() && UIFade::Instance()->IsFading();
+        const bool wayOn = Shown(Hud()) || fading || Shown(ui->uiSettings()) || Shown(ui->uiStation()) ||
+                           (Shown(ui->uiWin()) && (Shown(ui->uiWin()->nextButton.Get()) || Shown(ui->uiWin()->claimButton.Get()))) ||
+                           (Shown(ui->uiCrash()) && (Shown(ui->uiCrash()->continueButton.Get()) || Shown(ui->uiCrash()->RestartButton.Get())));
+        stuckFrames = wayOn ? 0 : stuckFrames + 1;
+        ASSERT_LT(stuckFrames, 600) << "no way on for 10 s at frame " << frame;
+    }
+}
+
+}  // namespace
+}  // namespace Velmor::Quenderholt::e2e
