@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
@@ -185,30 +187,62 @@ std::unique_ptr<AudioClip> AudioClip::FromWav(std::span<const uint8_t> bytes, st
     return nullptr;
 }
 
+namespace {
+
+// The decoder works inside one arena of ours instead of the C heap: a damaged stream that fails half-way
+// through its set-up leaves nothing behind, and no stream can ask for more than the largest arena.
+constexpr size_t kFirstVorbisArena = 256 * 1024;
+constexpr size_t kLargestVorbisArena = 32 * 1024 * 1024;
+// Ten minutes of 48 kHz stereo: far beyond any game sound.
+constexpr size_t kMostVorbisSamples = 48000u * 2u * 600u;
+
+stb_vorbis* OpenVorbis(std::span<const uint8_t> bytes, std::vector<char>& arena) {
+    for (size_t size = kFirstVorbisArena; size <= kLargestVorbisArena; size *= 2) {
+        arena.assign(size, 0);
+        stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+        int error = 0;
+        stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, &alloc);
+        if (vorbis || error != VORBIS_outofmem) return vorbis;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<AudioClip> AudioClip::FromOggVorbis(std::span<const uint8_t> bytes, std::string& error) {
     if (!CommentHeaderFits(SecondOggPacket(bytes))) {
         error = "not a readable Ogg Vorbis stream";
         return nullptr;
     }
-    int channels = 0, frequency = 0;
-    short* decoded = nullptr;
-    int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels, &frequency,
-                                          &decoded);
-    if (frames <= 0 || !decoded) {
-        std::free(decoded);
-        error = frames < 0 ? "not a readable Ogg Vorbis stream" : "the Ogg Vorbis stream holds no samples";
+    std::vector<char> arena;
+    stb_vorbis* vorbis = OpenVorbis(bytes, arena);
+    if (!vorbis) {
+        error = "not a readable Ogg Vorbis stream";
         return nullptr;
     }
-    std::unique_ptr<AudioClip> clip;
-    if (channels == 1 || channels == 2) {
-        clip = std::make_unique<AudioClip>();
-        clip->channels_ = channels;
-        clip->frequency_ = frequency;
-        clip->samples_.assign(decoded, decoded + static_cast<size_t>(frames) * channels);
-    } else {
-        error = std::to_string(channels) + " channels (mono or stereo only)";
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    if (info.channels != 1 && info.channels != 2) {
+        stb_vorbis_close(vorbis);
+        error = std::to_string(info.channels) + " channels (mono or stereo only)";
+        return nullptr;
     }
-    std::free(decoded);
+    std::vector<short> samples;
+    short chunk[4096];
+    const int perFrame = static_cast<int>(std::size(chunk)) / info.channels * info.channels;
+    while (samples.size() < kMostVorbisSamples) {
+        int frames = stb_vorbis_get_frame_short_interleaved(vorbis, info.channels, chunk, perFrame);
+        if (frames <= 0) break;
+        samples.insert(samples.end(), chunk, chunk + static_cast<size_t>(frames) * info.channels);
+    }
+    stb_vorbis_close(vorbis);
+    if (samples.empty()) {
+        error = "the Ogg Vorbis stream holds no samples";
+        return nullptr;
+    }
+    auto clip = std::make_unique<AudioClip>();
+    clip->channels_ = info.channels;
+    clip->frequency_ = static_cast<int>(info.sample_rate);
+    clip->samples_ = std::move(samples);
     return clip;
 }
 
