@@ -5,9 +5,11 @@
 namespace engine {
 
 namespace {
+// Lives until exit: object references held in statics (a service's cached vibrator) are released after
+// every static of this file would have been destroyed.
 std::unique_ptr<JavaBridgeBackend>& Current() {
-    static std::unique_ptr<JavaBridgeBackend> backend;
-    return backend;
+    static auto* backend = new std::unique_ptr<JavaBridgeBackend>;
+    return *backend;
 }
 
 JavaResult NoRuntime() {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "GameSettingsManager.h"
+#include "EmptyZones.h"
 #include "ScreensWorld.h"
 #include "UI/UICoins.h"
 #include "UI/UICrash.h"
@@ -28,8 +29,10 @@ namespace {
 using Monetization::AdsManager;
 using Monetization::DummyHandler;
 
+// The screens with counts the tests set themselves: the zones stay empty, so no pickup adds to them.
 class ScreensRun : public ScreensWorld {
 protected:
+    EmptyZones emptyZones_;
     UIManager* UI() const { return UIManager::Instance(); }
     UIGameplay* Hud() const { return UI()->uiGameplay(); }
     static bool Shown(const engine::Component* c) { return c && c->gameObject()->ActiveInHierarchy(); }

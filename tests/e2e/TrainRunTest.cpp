@@ -2,16 +2,22 @@
 // waits there; scripted path choices drive it round loops; wagons follow; it crashes into its own tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "EmptyZones.h"
 #include "TrainWorld.h"
 
 namespace Velmor::Quenderholt::e2e {
 namespace {
 
-class TrainRun : public TrainWorld {};
+// These runs are about the train's motion alone.
+class TrainRun : public TrainWorld {
+protected:
+    EmptyZones emptyZones_;
+};
 
 TEST_F(TrainRun, EveryShippedLevelRunsOnTheRailsFromStopperToStopper) {
     const int count = ShippedLevelCount();

@@ -9,6 +9,7 @@
 #include "CameraController.h"
 #include "LevelData.h"
 #include "LevelManager.h"
+#include "EmptyZones.h"
 #include "TrainWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -19,8 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Pictures of the train alone: no pickup holds or grows it.
 class TrainScreenshot : public TrainWorld {
 protected:
+    EmptyZones emptyZones_;
     static constexpr int kWidth = 540;
     static constexpr int kHeight = 960;
 
