@@ -10,6 +10,7 @@
 
 #include "GameSettingsManager.h"
 #include "EmptyZones.h"
+#include "Monetization/Providers/Dummy/DummyAdController.h"
 #include "ScreensWorld.h"
 #include "UI/UICoins.h"
 #include "UI/UICrash.h"
@@ -46,6 +47,12 @@ protected:
     engine::Vector2 TestAdButton(float layoutY) const {
         const float scale = std::min(width_ / 1080.0f, height_ / 1920.0f);
         return {width_ * 0.5f, height_ * 0.5f + layoutY * scale};
+    }
+    // Each ad role has its own test provider and panels.
+    static bool InterstitialShown() {
+        for (auto* ads : engine::FindObjectsOfType<Monetization::DummyAdController>(false))
+            if (Shown(ads->InterstitialObject())) return true;
+        return false;
     }
     void WaitFadesOut() {
         RunUntil(3.0, [] { return !UIFade::Instance() || !UIFade::Instance()->IsFading(); });
@@ -246,7 +253,11 @@ TEST_F(ScreensRun, ContinueWithAnEarnedRewardKeepsTheDeliveredCountAndRestartSta
     ASSERT_TRUE(Shown(crash->RestartButton.Get()));
     EXPECT_FALSE(Shown(crash->continueButton.Get()));
     Tap(crash->RestartButton.Get());
-    ASSERT_TRUE(RunUntil(6.0, [&] { return !Shown(crash); }));  // an interstitial may come first
+    // The restart may show the test interstitial first (a 30 % draw); it is closed as a player would.
+    ASSERT_TRUE(RunUntil(6.0, [&] {
+        if (InterstitialShown()) Tap(TestAdButton(-100.0f));  // its CLOSE
+        return !Shown(crash);
+    }));
     WaitFadesOut();
     EXPECT_EQ(levels->CurrentPassengers(), 0);
     EXPECT_EQ(Hud()->passengersUIText->text, "0 / 8");
