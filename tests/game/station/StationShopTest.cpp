@@ -100,6 +100,14 @@ protected:
     float PageX(int page) const {
         return static_cast<engine::RectTransform*>(station_->Page(page)->transform())->anchoredPosition().x;
     }
+    void TurnToNextPage() {
+        engine::Input::InjectPress({500, 500});
+        Frames(1);
+        engine::Input::InjectMove({300, 500});
+        Frames(1);
+        engine::Input::InjectRelease({300, 500});
+        Frames(30);  // past the snap
+    }
     void Buy() { station_->OnUnlockRandomClicked(); }
     void RunUntilRevealed() {
         for (int i = 0; i < 600 && station_->IsAnimating(); ++i) Frames(1);
@@ -352,12 +360,7 @@ TEST_F(StationShop, ADragTurnsThePageOnlyPastTheMinimumAndSnapsBack) {
         MakeStation(12);
         Show();
         if (c.startPage == 1) {
-            engine::Input::InjectPress({500, 500});
-            Frames(1);
-            engine::Input::InjectMove({300, 500});
-            Frames(1);
-            engine::Input::InjectRelease({300, 500});
-            Frames(30);
+            TurnToNextPage();
             ASSERT_EQ(station_->CurrentPageIndex(), 1);
         }
         engine::Input::InjectPress({500, 500});
@@ -384,12 +387,7 @@ TEST_F(StationShop, TheBuyButtonFollowsThePageShown) {
     MakeStation(12);
     Show();
     EXPECT_FALSE(ui_->unlockRandomButton->interactable);
-    engine::Input::InjectPress({500, 500});
-    Frames(1);
-    engine::Input::InjectMove({300, 500});
-    Frames(1);
-    engine::Input::InjectRelease({300, 500});
-    Frames(30);
+    TurnToNextPage();
     EXPECT_TRUE(ui_->unlockRandomButton->interactable);
     Buy();
     RunUntilRevealed();
