@@ -8,6 +8,7 @@
 #include "LevelBuilder.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
+#include "StationManager.h"
 #include "TrainController.h"
 #include "UI/UIFade.h"
 #include "WagonController.h"
@@ -142,8 +143,11 @@ void LevelManager::LoadLevel(int levelIndex) {
         }
         return;
     }
-    const int locomotive = level->forceTrainSkins ? level->forcedLocomotiveSkinIndex : SaveController::SelectedSkin();
-    const int wagon = level->forceTrainSkins ? level->forcedWagonSkinIndex : SaveController::SelectedSkin();
+    // A saved skin that was never bought (a damaged save) is not worn: an owned one stands in.
+    const int skinCount = train->trainSkinData ? static_cast<int>(train->trainSkinData->trainSkins.size()) : -1;
+    const int saved = StationManager::SavedEquippedSkin(skinCount);
+    const int locomotive = level->forceTrainSkins ? level->forcedLocomotiveSkinIndex : saved;
+    const int wagon = level->forceTrainSkins ? level->forcedWagonSkinIndex : saved;
     train->ApplySkins(locomotive, wagon);
 }
 

@@ -1,6 +1,7 @@
 #include "UI/UIDev.h"
 
 #include "LevelManager.h"
+#include "StationManager.h"
 #include "UI/UIManager.h"
 
 namespace Velmor::Quenderholt {
@@ -62,7 +63,9 @@ void UIDev::OnPreviousLevelClicked() {
     if (LevelManager* levels = LevelManager::Instance()) levels->PreviousLevel();
 }
 
-// The station shop owns the skins; until it is in the scene there is nothing to unlock.
-void UIDev::OnUnlockAllClicked() {}
+// The station may be hidden (inactive) when this is pressed.
+void UIDev::OnUnlockAllClicked() {
+    if (StationManager* station = engine::FindObjectOfType<StationManager>(true)) station->UnlockAllTrains();
+}
 
 }  // namespace Velmor::Quenderholt

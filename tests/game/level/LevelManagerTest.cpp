@@ -357,6 +357,7 @@ TEST_F(LevelFlow, WagonSizeAndSkinsComeFromTheLevelWhenItSaysSo) {
     database_->allLevels[2]->forceTrainSkins = true;
     database_->allLevels[2]->forcedLocomotiveSkinIndex = 2;
     database_->allLevels[2]->forcedWagonSkinIndex = 5;
+    SaveController::SetUnlockedSkins({0, 1});  // only a bought skin is worn
     SaveController::SetSelectedSkin(1);
     LevelManager* m = Manager();
     EXPECT_EQ(m->passengersPerWagon, 6);

@@ -1,0 +1,129 @@
+#pragma once
+// The station shop: one slot per locomotive skin on pages of nine, swiped between; the buy button unlocks a
+// random locked skin of the page shown for coins, with flashing slots; a click on an unlocked slot equips it on
+// the train. Coins, the equipped skin and the unlocked skins live in the save store; the station reads them
+// again each time it is shown and before each purchase, since the win screen and the coin counter pay into the
+// store meanwhile.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+
+namespace Velmor::Quenderholt {
+
+class LevelElement;
+class TrainController;
+class UICoins;
+class UIStation;
+
+// The saved skin state made safe to use: entries outside the catalogue set aside, at least the free first skin
+// owned, and the equipped skin one that is owned. A skin count below 0 means the catalogue is unknown.
+struct StationSkinState {
+    std::vector<int> unlocked;
+    std::vector<int> unknown;
+    int selected = 0;
+
+    static StationSkinState FromSaved(const std::vector<int>& saved, int selected, int skinCount);
+};
+
+class StationManager : public engine::Component {
+public:
+    // The saved equipped skin, or an owned one when the saved index is not owned.
+    static int SavedEquippedSkin(int skinCount);
+
+    static constexpr float SnapDuration = 0.25f;
+    static constexpr float DragStartPixels = 10.0f;
+    static constexpr int MinFlashes = 10;
+    static constexpr int MaxFlashesExclusive = 15;
+    static constexpr float FirstFlashDelay = 0.05f;
+    static constexpr float FlashDelayStep = 0.015f;
+
+    engine::Ref<TrainController> trainPrefab;
+    LevelElement* trainSkinData = nullptr;
+    engine::Ref<UICoins> uiCoins;
+    engine::Ref<UIStation> uiStation;
+    engine::Vector2 slotSpacing{270.0f, 220.0f};
+    engine::Vector2 gridOffset{0.0f, 0.0f};
+    std::vector<engine::Sprite*> skinIcons;
+    float minSwipeDistance = 50.0f;
+    float dotSpacingOffset = 30.0f;
+    float pageWidth = 1200.0f;
+
+    void OnSlotClicked(int skinIndex, engine::Button* button);
+    void OnUnlockRandomClicked();
+    void UnlockAllTrains();
+
+    // Read-only views for the screens and tests.
+    int CurrentCoins() const { return currentCoins; }
+    int SelectedSkinIndex() const { return selectedSkinIndex; }
+    int CurrentPageIndex() const { return currentPageIndex; }
+    int PageCount() const { return static_cast<int>(pages->size()); }
+    bool IsAnimating() const { return isAnimating; }
+    bool IsInitialized() const { return isInitialized; }
+    const std::vector<int>& UnlockedSkins() const { return unlockedSkins; }
+    engine::GameObject* Page(int index) const;
+    engine::Button* SlotButton(int skinIndex) const;
+    engine::Image* SlotBackground(int skinIndex) const;
+    engine::Image* PageDot(int index) const;
+    int GetNextUnlockPrice() const;
+    bool HasLockedSkinsOnCurrentPage() const;
+
+    void Fields(engine::FieldVisitor& v) override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    static constexpr int maxSlotsPerPage = 9;
+    static constexpr int columns = 3;
+
+    void LoadData();
+    void SaveData();
+    void RefreshCoinsFromStore();
+    bool ResolveSkinData();
+    int SkinCount() const;
+    void InitializeStation();
+    void BuildPage(int pageIndex, int pageCount, engine::Transform* pageParent);
+    void UpdateUI();
+    void HandleSwipeInput();
+    float CanvasScale() const;
+    void PlacePagesAt(float dragOffset);
+    engine::Routine SnapToPageRoutine();
+    void UpdateDots();
+    void RefreshAllSlotsVisuals();
+    std::vector<int> LockedSkinsOnCurrentPage() const;
+    bool IsUnlocked(int skinIndex) const;
+    void EquipSkin(int skinIndex);
+    void ApplyToTrains(int skinIndex, bool bounce);
+    void NotifyAllLiveLocomotives(int skinIndex);
+    engine::Routine RandomUnlockAnimationRoutine(std::vector<int> lockedSkins, int winner);
+    void FinishReveal();
+    void SetSlotSprite(int skinIndex, engine::Sprite* sprite);
+
+    engine::NonCopied<std::vector<engine::Ref<engine::GameObject>>> pages;
+    engine::NonCopied<std::vector<engine::Ref<engine::Image>>> pageDots;
+    int currentPageIndex = 0;
+    engine::NonCopied<std::vector<engine::Ref<engine::Button>>> allSlotButtons;
+    engine::NonCopied<std::vector<engine::Ref<engine::Image>>> allSlotBackgrounds;
+    engine::NonCopied<std::vector<engine::Ref<engine::Image>>> allSlotIcons;
+    int currentCoins = 0;
+    int selectedSkinIndex = 0;
+    std::vector<int> unlockedSkins;
+    // Saved entries naming skins this build does not ship: never shown or counted, but written back as they
+    // were, so a later catalogue that has them again finds them still bought.
+    std::vector<int> unknownSavedSkins_;
+    bool isAnimating = false;
+    bool isDraggingPage = false;
+    engine::Vector2 swipeStartPos{0.0f, 0.0f};
+    bool isInitialized = false;
+    // The skin already granted and saved whose flashes still run; revealed at once if they are cut short.
+    int pendingReveal_ = -1;
+    engine::RoutineHandle unlockRoutine_{};
+};
+
+}  // namespace Velmor::Quenderholt
