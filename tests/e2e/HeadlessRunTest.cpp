@@ -1,13 +1,21 @@
 // Runs the real game executable headless, as a player's machine would, and checks what it leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "ColorPresetDatabase.h"
 #include "GameRun.h"
+#include "LevelDatabase.h"
+#include "LevelElement.h"
+#include "engine/assets/AssetDatabase.h"
+#include "engine/render/Material.h"
 #include "support/LocalHttpServer.h"
 #include "engine/render/Texture.h"
 
@@ -17,6 +25,27 @@ namespace {
 
 using testing_support::RunGame;
 using testing_support::RunResult;
+
+// The colours the shipped palettes give the game camera's terrain material on the levels that are not
+// Gold Rail levels, as the first level the game opens is.
+std::vector<engine::Color> TerrainColoursOfThePalettes() {
+    engine::AssetDatabase::Clear();
+    engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
+    std::vector<engine::Color> colours;
+    auto* levels = engine::AssetDatabase::Load<Velmor::Quenderholt::LevelDatabase>("LevelDatabase");
+    auto* terrain = engine::AssetDatabase::Load<engine::Material>("Mat_Grass");
+    if (!levels || !levels->colorPresetDatabase || !terrain) return colours;
+    for (const auto& preset : levels->colorPresetDatabase->presets) {
+        if (preset.isGoldRailPreset) continue;
+        for (size_t i = 0; i < levels->availableColors.size() && i < preset.colors.size(); ++i) {
+            if (levels->availableColors[i] && levels->availableColors[i]->material == terrain) {
+                colours.push_back(preset.colors[i]);
+            }
+        }
+    }
+    engine::AssetDatabase::Clear();
+    return colours;
+}
 
 class HeadlessRunTest : public ::testing::Test {
 protected:
@@ -87,11 +116,21 @@ TEST_F(HeadlessRunTest, TheLoadingSceneHandsOverToTheGameScene) {
     std::string error;
     ASSERT_TRUE(first.LoadFromFile(loading, error)) << error;
     ASSERT_TRUE(second.LoadFromFile(game, error)) << error;
-    // The top corner is the loading screen's backdrop at first, then the game camera's sky.
+    // The top corner is the loading screen's backdrop at first, then the game camera's background, which
+    // the follow camera paints in the terrain's colour: that of one of the palettes a level may be given.
     const engine::Color backdrop = first.GetPixel(4, first.height() - 4);
-    const engine::Color sky = second.GetPixel(4, second.height() - 4);
+    const engine::Color background = second.GetPixel(4, second.height() - 4);
     EXPECT_NEAR(backdrop.r, 0.45f, 0.02f);
-    EXPECT_NEAR(sky.r, 0.55f, 0.02f);
+    EXPECT_NEAR(backdrop.g, 0.74f, 0.02f);
+    EXPECT_NEAR(backdrop.b, 0.93f, 0.02f);
+    const std::vector<engine::Color> terrain = TerrainColoursOfThePalettes();
+    ASSERT_FALSE(terrain.empty());
+    auto near = [](const engine::Color& a, const engine::Color& b) {
+        return std::fabs(a.r - b.r) < 0.02f && std::fabs(a.g - b.g) < 0.02f && std::fabs(a.b - b.b) < 0.02f;
+    };
+    EXPECT_FALSE(near(background, backdrop)) << "still the loading screen";
+    EXPECT_TRUE(std::any_of(terrain.begin(), terrain.end(), [&](const engine::Color& c) { return near(background, c); }))
+        << background.r << ", " << background.g << ", " << background.b;
     EXPECT_GT(server.RequestCount(), 0);
 }
 

@@ -61,6 +61,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
         std::vector<engine::Transform*> stoppers{Train()->CurrentStopperRail()->transform()};
         std::vector<size_t> contactsAt{Train()->ContactLog().size()};
+        std::vector<std::vector<engine::Transform*>> steered;
         const size_t n = std::strlen(c.choices);
         int lapEnd = -1;
         for (int leg = 0; leg < 24 && lapEnd < 0; ++leg) {
@@ -71,6 +72,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             EXPECT_TRUE(result.skipped.empty()) << result.skipped.front();
             stoppers.push_back(result.stopper);
             contactsAt.push_back(Train()->ContactLog().size());
+            steered.push_back(result.steered);
             if (result.stopper == stoppers.front() && (leg + 1) % static_cast<int>(n) == 0) lapEnd = leg + 1;
         }
         ASSERT_GT(lapEnd, 0) << "no loop closed";
@@ -79,6 +81,9 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             const Leg result = DriveLeg(c.choices[static_cast<size_t>(leg) % n]);
             ASSERT_TRUE(result.reachedStopper);
             EXPECT_EQ(result.stopper, stoppers[static_cast<size_t>(leg) + 1]);
+            // The very same pieces (not only pieces of the same names), steered to in the same order.
+            EXPECT_EQ(result.steered, steered[static_cast<size_t>(leg)]) << "leg " << leg;
+            EXPECT_LT(result.worstOffRails, 0.45f);
         }
         const auto& log = Train()->ContactLog();
         const auto lap = static_cast<long>(contactsAt[static_cast<size_t>(lapEnd)]);
@@ -135,6 +140,9 @@ TEST_F(TrainRun, WagonsAddedOneByOneFollowAtTheirSpacing) {
     }
 }
 
+// Level_01's forward choices run a figure of eight through its crossing: the locomotive crosses its own
+// path half a lap after it last passed there. A wagon is added at every halt, as the passenger zones do,
+// until the train is long enough for the locomotive to meet its own tail in the crossing.
 TEST_F(TrainRun, ALongTrainMeetsItsTailAndLosesOnceOneAndAHalfSecondsLater) {
     ASSERT_NE(StartOnLevel(LevelIndex("Level_01")), nullptr);
     ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
@@ -144,14 +152,42 @@ TEST_F(TrainRun, ALongTrainMeetsItsTailAndLosesOnceOneAndAHalfSecondsLater) {
         ++defeats;
         defeatAt = engine::Time::time();
     });
-    Train()->AddNewWagons(30, false);
     float crashAt = -1.0f;
-    for (int leg = 0; leg < 12 && crashAt < 0; ++leg) {
-        if (!Train()->IsWaitingAtStopper()) break;
-        DriveLeg('F');
-        if (Train()->IsCrashed()) crashAt = engine::Time::time();
+    int legs = 0;
+    for (; legs < 60 && Train()->IsWaitingAtStopper(); ++legs) {
+        Train()->AddNewWagon(false);
+        const auto& cars = Train()->TrainSegments();
+        cars.back()->gameObject()->SetName("Wagon_" + std::to_string(cars.size() - 1));
+        Frames(1);
+        ASSERT_FALSE(Train()->IsCrashed()) << "a wagon was placed on the locomotive's way (" << cars.size() - 1 << " wagons)";
+        const Leg leg = DriveLeg('F');
+        if (Train()->IsCrashed()) {
+            crashAt = engine::Time::time();
+            break;
+        }
+        ASSERT_TRUE(leg.reachedStopper) << "at " << Describe(Train()->transform());
+        EXPECT_LT(leg.worstOffRails, 0.45f);
     }
-    ASSERT_TRUE(Train()->IsCrashed()) << "never met its tail";
+    ASSERT_TRUE(Train()->IsCrashed()) << "never met its tail in " << legs << " legs";
+    const size_t wagons = Train()->TrainSegments().size() - 1;
+    EXPECT_GE(wagons, 8u) << "a train this short cannot reach round to its tail";
+
+    // The contact is with one of the last cars, in the crossing, half a lap after the train passed it.
+    ASSERT_EQ(log_->CountContaining("[LOCO] Crash: front sensor hit '"), 1);
+    std::string hit;
+    for (const auto& line : log_->Lines()) {
+        const std::string key = "front sensor hit '";
+        if (const size_t at = line.text.find(key); at != std::string::npos) {
+            hit = line.text.substr(at + key.size(), line.text.find('\'', at + key.size()) - at - key.size());
+        }
+    }
+    ASSERT_EQ(hit.rfind("Wagon_", 0), 0u) << hit;
+    const size_t hitIndex = std::stoul(hit.substr(6));
+    EXPECT_GE(hitIndex + 3, wagons) << hit << " of " << wagons << " wagons";
+    auto* crossing = engine::FindObjectOfType<IntersectionManager>();
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_LT(engine::Math::Distance(Train()->transform()->Position(), crossing->transform()->Position()), 1.5f);
+
     EXPECT_EQ(defeats, 0);
     RunFor(4.0);
     EXPECT_EQ(defeats, 1);

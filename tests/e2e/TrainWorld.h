@@ -146,6 +146,7 @@ protected:
         engine::Transform* stopper = nullptr;
         float worstOffRails = 0.0f;
         std::vector<std::string> skipped;  // pieces the front passed over without the train steering to them
+        std::vector<engine::Transform*> steered;  // the steering targets, in the order they were taken
     };
     // Takes a path at the stopper the train waits on and runs until it waits on the next one.
     Leg DriveLeg(char choice, double seconds = 40.0) {
@@ -157,7 +158,10 @@ protected:
         std::set<engine::Transform*> passedOver;
         Train()->ExecutePathTransition(path);
         auto each = [&] {
-            if (engine::Transform* t = Train()->SteeringTarget()) steeredTo.insert(t);
+            if (engine::Transform* t = Train()->SteeringTarget()) {
+                steeredTo.insert(t);
+                if (leg.steered.empty() || leg.steered.back() != t) leg.steered.push_back(t);
+            }
             for (const auto& node : Train()->PathChainNodes()) steeredTo.insert(node.Get());
             leg.worstOffRails = std::max(leg.worstOffRails, FlatDistanceToRails(Train()->transform()->Position()));
             const engine::Vector3 s = FrontSensor()->Position();

@@ -266,5 +266,37 @@ TEST_F(ShippedContent, TrackTemplatesPutTheirRailEndsOnTheTileEdges) {
     }
 }
 
+// A path point on a stopper is switched off as a duplicate when the path is taken (and a halt there
+// switches off what lies within 0.2): a path that ended on its exit stopper lost its last point and left
+// the turn at a chord's heading. Each path ends past its exit stopper, short of the next tile's first point.
+TEST_F(ShippedContent, JunctionPathsKeepTheirPointsClearOfEveryStopper) {
+    for (const char* element : {"Junction_3Way", "Junction_ForwardRight", "Junction_ForwardLeft", "Junction_Fork",
+                                "Intersection_Cross"}) {
+        SCOPED_TRACE(element);
+        auto* level = static_cast<LevelData*>(engine::AssetDatabase::Add(std::make_unique<LevelData>()));
+        level->gridSizeX = 3;
+        level->gridSizeY = 3;
+        level->gridCells.assign(9, nullptr);
+        level->gridCells[0] = engine::AssetDatabase::Load<LevelElement>(element);
+        ASSERT_NE(level->gridCells[0], nullptr);
+        builder_->BuildLevel(level);
+        const auto pieces = builder_->gameObject()->GetComponentsInChildren<Rails>(true);
+        for (Rails* stopper : pieces) {
+            if (stopper->railType != Rails::RailType::Stopper) continue;
+            for (const auto& path : {stopper->pathForward, stopper->pathRight, stopper->pathLeft}) {
+                if (!path) continue;
+                for (Rails* point : path->gameObject()->GetComponentsInChildren<Rails>(true)) {
+                    for (Rails* other : pieces) {
+                        if (other->railType != Rails::RailType::Stopper) continue;
+                        EXPECT_GT(glm::distance(point->DestinationPoint(), other->DestinationPoint()), 0.2f)
+                            << path->gameObject()->Name() << "/" << point->gameObject()->Name() << " on "
+                            << other->gameObject()->Name();
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Velmor::Quenderholt
