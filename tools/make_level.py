@@ -78,8 +78,8 @@ def load_catalogue(folder):
     return catalogue
 
 
-def turned_ports(name, size, turns):
-    ports = RAIL_PORTS.get(name, [])
+def turned_ports(name, size, turns, table=None):
+    ports = (RAIL_PORTS if table is None else table).get(name, [])
     w, h = size
     for _ in range(turns % 4):
         ports = [(dy, w - 1 - dx, TURN[side]) for dx, dy, side in ports]
@@ -538,6 +538,18 @@ def check_board(board):
             errors.append(f"{name} at ({x}, {y}) is never reached by the train")
     if graph and not any(len(c) > 1 for c in graph.values()):
         errors.append("the train never has a choice to make")
+    # A path through a junction ends a little past its exit, where a straight's first point lies ahead; a curve's
+    # first points lie there already and the hand-over would skip them.
+    for name, x, y, ends in board.pieces:
+        if name not in STOPPER_PATHS:
+            continue
+        for ex, ey, side in ends:
+            ox, oy = SIDES[side]
+            beyond = board.port_owner.get((ex + ox, ey + oy, OPPOSITE[side]))
+            if beyond and board.pieces[beyond[0]][0] not in ("Rail_Straight", BRIDGE):
+                other = board.pieces[beyond[0]]
+                errors.append(f"{name} at ({x}, {y}) meets {other[0]} at ({other[1]}, {other[2]}) facing {side}: "
+                              "a junction's ends lead on to a straight")
 
     # Zones: which sides see rails, and whether a train passes them.
     gold = level.get("isGoldRailLevel", False)
@@ -580,7 +592,7 @@ def check_board(board):
         if name not in RIVER_PORTS:
             continue
         x, y = i % board.width, i // board.width
-        ends = [(x + dx, y + dy, s) for dx, dy, s in turned_ports(name, [1, 1], board.rotations[i])]
+        ends = [(x + dx, y + dy, s) for dx, dy, s in turned_ports(name, [1, 1], board.rotations[i], RIVER_PORTS)]
         for ex, ey, side in ends:
             ox, oy = SIDES[side]
             nx, ny = ex + ox, ey + oy
@@ -592,7 +604,7 @@ def check_board(board):
             j = nx + ny * board.width
             other = board.cells[j]
             if other not in RIVER_PORTS or (nx, ny, OPPOSITE[side]) not in [
-                    (nx + dx, ny + dy, s) for dx, dy, s in turned_ports(other, [1, 1], board.rotations[j])]:
+                    (nx + dx, ny + dy, s) for dx, dy, s in turned_ports(other, [1, 1], board.rotations[j], RIVER_PORTS)]:
                 errors.append(f"river at ({x}, {y}) breaks off facing {side}")
         flow = {s for _, _, s in ends}
         for over, turns in board.overlays[i]:

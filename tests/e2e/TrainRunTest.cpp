@@ -53,7 +53,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         const char* level;
         const char* choices;  // cycled; '?' = the first path the stopper offers
     };
-    for (Case c : {Case{"Level_01", "F"}, Case{"Level_01", "R"}, Case{"Level_10", "FR"}}) {
+    for (Case c : {Case{"Level_01", "F"}, Case{"Level_01", "R"}, Case{"Level_10", "FRR"}}) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.choices);
         TearDown();
         SetUp();
