@@ -1,6 +1,11 @@
 // One physics step of train work on the largest shipped level: the locomotive's step (speed, steering, the
 // front sensor's sweep, its recorded path), the physics step, every wagon's following and the follow camera.
 // Argument: the number of wagons behind the locomotive (0, 30, 100).
+//
+// The train is grown as in play: a few wagons at each halt, placed along the path it has driven, and driven
+// on until it has them all; only then is a stretch of driving measured, with every wagon following. A train
+// of 100 wagons is longer than the level's loops and would meet its own tail: here its wagons do not carry
+// the "Train" tag, so the front sensor still sweeps over them but does not crash into them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,10 +71,27 @@ struct World {
         train = engine::FindObjectOfType<TrainController>();
         camera = engine::FindObjectOfType<CameraController>();
         if (!train) return;
-        train->AddNewWagons(wagonCount, false);
-        engine->RunFrames(2);  // the new wagons' first frame
+        Grow(wagonCount);
         for (WagonController* w : engine::FindObjectsOfType<WagonController>()) wagons.emplace_back(w);
         SetOff();
+    }
+
+    // Adds up to kWagonsPerHalt wagons at each stopper and drives on, until the train has `wagonCount`.
+    void Grow(int wagonCount) {
+        constexpr int kWagonsPerHalt = 4;
+        for (int halts = 0; halts < 200 && static_cast<int>(train->TrainSegments().size()) - 1 < wagonCount; ++halts) {
+            for (int f = 0; f < 60 * 30 && !train->IsWaitingAtStopper(); ++f) engine->RunFrames(1);
+            const int missing = wagonCount - (static_cast<int>(train->TrainSegments().size()) - 1);
+            train->AddNewWagons(std::min(missing, kWagonsPerHalt), false);
+            for (const auto& car : train->TrainSegments()) {
+                if (car.Get() != train->transform()) car->gameObject()->SetTag("Untagged");
+            }
+            engine->RunFrames(1);  // the new wagons' first frame
+            SetOff();
+            engine->RunFrames(1);
+        }
+        // Let the last wagons take up their places behind the train.
+        for (int f = 0; f < 60 * 30 && !train->IsWaitingAtStopper(); ++f) engine->RunFrames(1);
     }
     ~World() {
         engine.reset();
@@ -111,6 +133,8 @@ void BM_TrainFrame(benchmark::State& state) {
     }
     int moving = 0;
     float travelled = 0.0f;
+    std::vector<engine::Vector3> start;
+    for (const auto& w : world.wagons) start.push_back(w ? w->transform()->Position() : engine::Vector3(0.0f));
     for (auto _ : state) {
         const engine::Vector3 before = world.train->transform()->Position();
         world.TrainStep();
@@ -126,6 +150,12 @@ void BM_TrainFrame(benchmark::State& state) {
     state.counters["moving_share"] = static_cast<double>(moving) / static_cast<double>(state.iterations());
     state.counters["travelled"] = travelled;
     state.counters["crashed"] = world.train->IsCrashed() ? 1 : 0;
+    // The wagons that moved over the measured stretch: the following that was measured.
+    int followed = 0;
+    for (size_t i = 0; i < world.wagons.size(); ++i) {
+        if (WagonController* w = world.wagons[i].Get()) followed += w->transform()->Position() != start[i] ? 1 : 0;
+    }
+    state.counters["wagons_following"] = followed;
 }
 // On a shared machine the fastest repetition is the figure to compare: run with --benchmark_repetitions=N.
 BENCHMARK(BM_TrainFrame)
