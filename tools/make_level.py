@@ -617,6 +617,9 @@ def check_board(board):
     for i in range(board.width * board.height):
         if board.cells[i] not in RIVER_PORTS and any(o == BRIDGE for o, _ in board.overlays[i]) or board.cells[i] == BRIDGE:
             errors.append(f"bridge at ({i % board.width}, {i // board.width}) has no river under it")
+    rocks = level.get("rocksPlacement", 0)
+    if rocks & sea:
+        errors.append("rocks are placed at an edge where the sea lies: they would stand in the water")
     report.append(f"{len(graph)} stopper states reachable")
     return errors, report, first, graph
 
