@@ -297,4 +297,13 @@ bool LevelManager::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) con
     return collectedCoinKeys.contains(CoinKey(coinGridIndex, isOverlay));
 }
 
+bool LevelManager::TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) const {
+    passengersBySide = {};
+    if (!isContinuingFromCrash || zoneID.empty()) return false;
+    auto it = savedZonePassengers.find(zoneID);
+    if (it == savedZonePassengers.end()) return false;
+    passengersBySide = it->second;
+    return true;
+}
+
 }  // namespace Velmor::Quenderholt

@@ -61,6 +61,9 @@ public:
     // Coins collected in this attempt stay off the grid when the level is continued.
     void MarkCoinCollected(int coinGridIndex, bool isOverlay);
     bool IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const;
+    // Answered only while a continue after a crash rebuilds the level: the passengers the zone still held at
+    // the crash, by pickup side. False (and zeros) otherwise.
+    bool TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) const;
 
     int CurrentLevelIndex() const { return currentLevelIndex; }
     int CurrentPassengers() const { return currentPassengers; }

@@ -2,6 +2,7 @@
 // waits there; scripted path choices drive it round loops; wagons follow; it crashes into its own tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,7 +12,22 @@
 namespace Velmor::Quenderholt::e2e {
 namespace {
 
-class TrainRun : public TrainWorld {};
+// These runs are about the train's motion alone: every zone of the level being built is left empty, so that
+// no pickup pauses the train, adds wagons or wins the level under them.
+class TrainRun : public TrainWorld {
+protected:
+    engine::Subscription<int, bool> emptyZones_{LevelManager::OnLevelLoadedEvent, [](int, bool) {
+        LevelData* level = LevelManager::Instance() ? LevelManager::Instance()->CurrentLevelData() : nullptr;
+        if (!level) return;
+        for (const std::vector<int>& zone : level->GetMergedSpawnerZones()) {
+            const std::string id = "Zone_ID_" + std::to_string(*std::min_element(zone.begin(), zone.end()));
+            auto it = std::find_if(level->zoneConfigs.begin(), level->zoneConfigs.end(),
+                                   [&](const SpawnerZoneConfig& c) { return c.zoneID == id; });
+            if (it == level->zoneConfigs.end()) it = level->zoneConfigs.insert(level->zoneConfigs.end(), SpawnerZoneConfig{id});
+            it->spawnCount = 0;
+        }
+    }};
+};
 
 TEST_F(TrainRun, EveryShippedLevelRunsOnTheRailsFromStopperToStopper) {
     const int count = ShippedLevelCount();
