@@ -53,6 +53,8 @@ TEST_F(TrainRun, EveryShippedLevelRunsOnTheRailsFromStopperToStopper) {
         for (int leg = 0; leg < 4; ++leg) {
             SCOPED_TRACE(testing::Message() << "leg " << leg << " from " << Describe(Train()->CurrentStopperRail()->transform()));
             const Leg result = DriveLeg('?');
+            // A level whose goal the first legs meet (a Gold Rail level's coins) ends its run there.
+            if (Train()->HasWon()) break;
             ASSERT_TRUE(result.reachedStopper) << "crashed " << Train()->IsCrashed() << " at "
                                                << Describe(Train()->transform());
             EXPECT_LT(result.worstOffRails, 0.45f);

@@ -9,6 +9,7 @@
 #include "CameraController.h"
 #include "LevelData.h"
 #include "LevelManager.h"
+#include "PassengerSpawnerZone.h"
 #include "TrainWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -97,8 +98,16 @@ protected:
     std::vector<uint8_t> pixels_;
 };
 
+// These pictures are of the train alone: with the zones gone nobody boards, so the goal is never met and the
+// wagons are only those added here.
+void RemovePassengerZones() {
+    for (PassengerSpawnerZone* zone : engine::FindObjectsOfType<PassengerSpawnerZone>(true))
+        engine::DestroyImmediate(zone->gameObject());
+}
+
 TEST_F(TrainScreenshot, ARunningTrainWithFiveWagonsOnLevel01) {
     ASSERT_NE(StartOnLevel(LevelIndex("Level_01")), nullptr);
+    RemovePassengerZones();
     ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
     for (int k = 0; k < 5; ++k) {
         AddWagon();
@@ -116,6 +125,7 @@ TEST_F(TrainScreenshot, ARunningTrainWithFiveWagonsOnLevel01) {
 
 TEST_F(TrainScreenshot, ATrainInTheMiddleOfItsCrash) {
     ASSERT_NE(StartOnLevel(LevelIndex("Level_01")), nullptr);
+    RemovePassengerZones();
     ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
     for (int legs = 0; legs < 60 && Train()->IsWaitingAtStopper(); ++legs) {
         AddWagon();
