@@ -152,6 +152,12 @@ void TrainController::HaltOnStopper(Rails* stopper) {
     if (engine::GameObject* path = lastActivatedPath.Get()) path->SetActive(false);
     lastActivatedPath = nullptr;
     StopBody();
+    // The halt comes in a fixed step; an interpolated Transform still shows a pose short of it and would creep
+    // on to the halting pose over the next frames. The train shows where it stopped at once.
+    if (engine::Rigidbody* body = rb.Get()) {
+        body->SetPosition(body->Position());
+        body->SetRotation(body->Rotation());
+    }
 
     steeringTarget = stopper->transform();
     currentSpeed = targetSpeed = 0.0f;

@@ -47,6 +47,7 @@ TURN = {"N": "E", "E": "S", "S": "W", "W": "N"}  # one quarter turn takes +Z (no
 RAIL_PORTS = {
     "Rail_Straight": [(0, 0, "N"), (0, 0, "S")],
     "Rail_Curve": [(0, 0, "S"), (0, 0, "E")],
+    "Rail_Bridge": [(0, 0, "N"), (0, 0, "S")],
     "Junction_3Way": [(1, 0, "S"), (1, 2, "N"), (2, 1, "E"), (0, 1, "W")],
     "Junction_ForwardRight": [(1, 0, "S"), (1, 2, "N"), (2, 1, "E")],
     "Junction_ForwardLeft": [(1, 0, "S"), (1, 2, "N"), (0, 1, "W")],
@@ -77,8 +78,8 @@ def load_catalogue(folder):
     return catalogue
 
 
-def turned_ports(name, size, turns):
-    ports = RAIL_PORTS.get(name, [])
+def turned_ports(name, size, turns, table=None):
+    ports = (RAIL_PORTS if table is None else table).get(name, [])
     w, h = size
     for _ in range(turns % 4):
         ports = [(dy, w - 1 - dx, TURN[side]) for dx, dy, side in ports]
@@ -350,7 +351,333 @@ def build(path, catalogue):
 
     if errors:
         raise MapError("\n".join(errors))
-    return level, warnings
+    board = Board(width, height, cells, rotations, overlays, catalogue, level, zone_of)
+    return level, warnings, board
+
+
+
+# Paths through the track pieces that hold stoppers, by local rail-end index (RAIL_PORTS order): for each end
+# a train enters by, the ends it may leave by, keyed by the swipe that picks them. A junction's other ends lead
+# back along the drawn track to its entry.
+STOPPER_PATHS = {
+    "Junction_3Way": {0: {"F": 1, "R": 2, "L": 3}, 1: {"F": 0}, 2: {"L": 0}, 3: {"R": 0}},
+    "Junction_ForwardRight": {0: {"F": 1, "R": 2}, 1: {"F": 0}, 2: {"L": 0}},
+    "Junction_ForwardLeft": {0: {"F": 1, "L": 2}, 1: {"F": 0}, 2: {"R": 0}},
+    "Junction_Fork": {0: {"R": 1, "L": 2}, 1: {"L": 0}, 2: {"R": 0}},
+    "Intersection_Cross": {0: {"F": 1, "R": 2}, 1: {"F": 0, "R": 3}, 2: {"F": 3, "R": 1}, 3: {"F": 2, "R": 0}},
+}
+BRIDGE = "Rail_Bridge"
+RIVER_PORTS = {"River_Straight": [(0, 0, "N"), (0, 0, "S")], "River_Corner": [(0, 0, "S"), (0, 0, "E")]}
+HEADING = {0: "N", 1: "E", 2: "S", 3: "W"}
+
+
+def port_point(x, y, side):
+    return {"N": (x + 0.5, y + 1.0), "S": (x + 0.5, y), "E": (x + 1.0, y + 0.5), "W": (x, y + 0.5)}[side]
+
+
+def path_samples(a, b, step=0.25):
+    """Points along the track from rail end a to rail end b (world (x, y, side) each): a line or a quarter arc."""
+    (ax, ay), (bx, by) = port_point(*a), port_point(*b)
+    if OPPOSITE[a[2]] == b[2]:
+        n = max(1, int(round(abs(bx - ax + by - ay) / step)))
+        return [(ax + (bx - ax) * i / n, ay + (by - ay) * i / n) for i in range(n + 1)], abs(bx - ax) + abs(by - ay)
+    import math
+    cx, cy = (bx, ay) if a[2] in ("N", "S") else (ax, by)
+    r = abs(bx - ax)
+    a0, a1 = math.atan2(ay - cy, ax - cx), math.atan2(by - cy, bx - cx)
+    if a1 - a0 > math.pi:
+        a1 -= 2 * math.pi
+    if a0 - a1 > math.pi:
+        a1 += 2 * math.pi
+    length = abs(a1 - a0) * r
+    n = max(2, int(round(length / step)))
+    return [(cx + r * math.cos(a0 + (a1 - a0) * i / n), cy + r * math.sin(a0 + (a1 - a0) * i / n)) for i in range(n + 1)], length
+
+
+class Board:
+    """The built map as the train sees it: rail ends, the stoppers' paths, the zones and the rivers."""
+
+    def __init__(self, width, height, cells, rotations, overlays, catalogue, level, zone_of):
+        self.width, self.height, self.catalogue, self.level = width, height, catalogue, level
+        self.cells, self.rotations, self.overlays, self.zone_of = cells, rotations, overlays, zone_of
+        self.pieces = []  # (name, x, y, [world rail ends])
+        self.port_owner = {}
+        for i in range(width * height):
+            stack = ([(cells[i], rotations[i])] if cells[i] else []) + overlays[i]
+            for name, turns in stack:
+                if name not in RAIL_PORTS:
+                    continue
+                ports = turned_ports(name, catalogue[name].get("size", [1, 1]), turns)
+                x, y = i % width, i // width
+                world = [(x + dx, y + dy, side) for dx, dy, side in ports]
+                for k, end in enumerate(world):
+                    self.port_owner[end] = (len(self.pieces), k)
+                self.pieces.append((name, x, y, world))
+
+    def stopper_paths(self, piece):
+        return STOPPER_PATHS.get(self.pieces[piece][0], {})
+
+    def follow(self, end):
+        """From a rail end a train leaves by, along plain track to the next stopper: (stopper state or None,
+        problem or None, points, length, plain pieces passed)."""
+        points, length, passed = [], 0.0, []
+        for _ in range(4 * len(self.pieces) + 4):
+            x, y, side = end
+            ox, oy = SIDES[side]
+            entry = (x + ox, y + oy, OPPOSITE[side])
+            if entry not in self.port_owner:
+                return None, f"the track ends at ({x}, {y}) facing {side}", points, length, passed
+            piece, k = self.port_owner[entry]
+            name = self.pieces[piece][0]
+            if name in STOPPER_PATHS:
+                if k in self.stopper_paths(piece):
+                    return (piece, k), None, points, length, passed
+                px, py = self.pieces[piece][1:3]
+                return None, f"a train runs into {name} at ({px}, {py}) by a side without a stopper", points, length, passed
+            ends = self.pieces[piece][3]
+            end = ends[1 - k]
+            pts, l = path_samples(entry, end)
+            points += pts
+            length += l
+            passed.append(piece)
+        return None, "the track is a closed loop without a stopper", points, length, passed
+
+    def leave(self, state, choice):
+        piece, k = state
+        ends = self.pieces[piece][3]
+        out = ends[self.stopper_paths(piece)[k][choice]]
+        pts, l = path_samples(ends[k], out)
+        nxt, problem, more, l2, passed = self.follow(out)
+        return nxt, problem, pts + more, l + l2, passed
+
+    def start(self):
+        level = self.level
+        if "trainIndex" not in level:
+            return None, "no train", [], 0.0, []
+        i = level["trainIndex"]
+        x, y, heading = i % self.width, i // self.width, HEADING[level.get("trainRotation", 0) % 4]
+        for piece, (name, px, py, ends) in enumerate(self.pieces):
+            if (px, py) == (x, y) and name not in STOPPER_PATHS:
+                for end in ends:
+                    if end[2] == heading:
+                        return self.follow(end)
+        return None, f"the train at ({x}, {y}) does not stand on a plain rail heading {heading}", [], 0.0, []
+
+    def explore(self):
+        """Every stopper a train can reach and where each of its choices leads."""
+        errors = []
+        first, problem, *_ = self.start()
+        if problem:
+            return None, {}, [f"from the start: {problem}"]
+        graph, todo = {}, [first]
+        while todo:
+            state = todo.pop()
+            if state in graph:
+                continue
+            graph[state] = {}
+            for choice in self.stopper_paths(state[0])[state[1]]:
+                nxt, problem, points, length, passed = self.leave(state, choice)
+                name, px, py = self.pieces[state[0]][:3]
+                if problem:
+                    errors.append(f"{name} at ({px}, {py}), entered by its {self.pieces[state[0]][3][state[1]][2]} side, "
+                                  f"choice {choice}: {problem}")
+                    continue
+                graph[state][choice] = (nxt, points, length, passed)
+                todo.append(nxt)
+        return first, graph, errors
+
+    def describe(self, state):
+        name, x, y, ends = self.pieces[state[0]]
+        return f"{name}({x},{y}) from {ends[state[1]][2]}"
+
+    def rail_points(self, piece):
+        """Where the pieces' always-active rail points lie: plain track's points, junction stoppers."""
+        name, x, y, ends = self.pieces[piece]
+        if name in STOPPER_PATHS:
+            return [(port_point(*ends[k]), k) for k in self.stopper_paths(piece)]
+        pts, _ = path_samples(ends[0], ends[1], 0.5)
+        return [(p, None) for p in pts]
+
+    def zones(self):
+        groups = {}
+        for i, z in enumerate(self.zone_of):
+            if z >= 0:
+                groups.setdefault(z, []).append(i)
+        configs = {c["zoneID"]: c for c in self.level.get("zoneConfigs", [])}
+        for seed, members in sorted(groups.items()):
+            xs = [i % self.width for i in members]
+            ys = [i // self.width for i in members]
+            yield seed, (min(xs), min(ys), max(xs) + 1, max(ys) + 1), configs.get(f"Zone_ID_{seed}", {})
+
+    @staticmethod
+    def sides_of(box, band, point):
+        x0, y0, x1, y1 = box
+        cx, cy, hx, hy = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2, (y1 - y0) / 2
+        px, py = point[0] - cx, point[1] - cy
+        found = []
+        eps = 1e-6
+        if hx - eps <= abs(px) <= hx + band + eps and abs(py) <= hy + eps:
+            found.append("Right" if px >= 0 else "Left")
+        if abs(px) <= hx + eps and hy - eps <= abs(py) <= hy + band + eps:
+            found.append("Top" if py >= 0 else "Bottom")
+        return found
+
+
+def check_board(board):
+    """The play checks: errors that make a level unplayable or broken to look at, and a short report."""
+    errors, report = [], []
+    level = board.level
+    first, graph, problems = board.explore()
+    errors += problems
+    travelled_plain, reached_stoppers = set(), set(graph)
+    for state, choices in graph.items():
+        for nxt, points, length, passed in choices.values():
+            travelled_plain.update(passed)
+    for piece, (name, x, y, ends) in enumerate(board.pieces):
+        if name in STOPPER_PATHS and not any(s[0] == piece for s in graph):
+            errors.append(f"{name} at ({x}, {y}) is never reached by the train")
+    if graph and not any(len(c) > 1 for c in graph.values()):
+        errors.append("the train never has a choice to make")
+    # A path through a junction ends a little past its exit, where a straight's first point lies ahead; a curve's
+    # first points lie there already and the hand-over would skip them.
+    for name, x, y, ends in board.pieces:
+        if name not in STOPPER_PATHS:
+            continue
+        for ex, ey, side in ends:
+            ox, oy = SIDES[side]
+            beyond = board.port_owner.get((ex + ox, ey + oy, OPPOSITE[side]))
+            if beyond and board.pieces[beyond[0]][0] not in ("Rail_Straight", BRIDGE):
+                other = board.pieces[beyond[0]]
+                errors.append(f"{name} at ({x}, {y}) meets {other[0]} at ({other[1]}, {other[2]}) facing {side}: "
+                              "a junction's ends lead on to a straight")
+
+    # Zones: which sides see rails, and whether a train passes them.
+    gold = level.get("isGoldRailLevel", False)
+    capacity = 0.0
+    for seed, box, config in board.zones():
+        band = config.get("gridSizedDetector", 1)
+        eligible, passed = set(), set()
+        for piece in range(len(board.pieces)):
+            for point, k in board.rail_points(piece):
+                for side in Board.sides_of(box, band, point):
+                    eligible.add(side)
+                    on_route = (piece, k) in reached_stoppers if k is not None else piece in travelled_plain
+                    if on_route:
+                        passed.add(side)
+        count = config.get("spawnCount", 8)
+        where = f"zone at ({box[0]}, {box[1]}) of {box[2] - box[0]}x{box[3] - box[1]}"
+        if gold:
+            continue
+        if not eligible:
+            errors.append(f"{where}: no rail beside any side, its passengers can never board")
+            continue
+        stranded = eligible - passed
+        if stranded:
+            errors.append(f"{where}: the train never passes its {', '.join(sorted(stranded))} side")
+        capacity += count * len(passed) / len(eligible)
+        area = (box[2] - box[0]) * (box[3] - box[1])
+        if count > 3 * area or count < area / 3:
+            errors.append(f"{where}: {count} passengers do not fit {area} tiles")
+        report.append(f"{where}: {count} passengers, sides {', '.join(sorted(eligible))}")
+    goal = level.get("maximumPassengers", 0)
+    if gold:
+        capacity = sum(c.get("fillAmount", 1) for c in level.get("coinConfigs", []))
+    if goal > capacity:
+        errors.append(f"goal {goal} is more than the {capacity:g} {'coin fills' if gold else 'passengers'} a train can collect")
+    report.append(f"goal {goal}, collectable {capacity:g}")
+
+    # Rivers: every end meets the next piece or the shore of a sea; rails cross them on bridges.
+    sea = level.get("seaPlacement", 0)
+    for i, name in enumerate(board.cells):
+        if name not in RIVER_PORTS:
+            continue
+        x, y = i % board.width, i // board.width
+        ends = [(x + dx, y + dy, s) for dx, dy, s in turned_ports(name, [1, 1], board.rotations[i], RIVER_PORTS)]
+        for ex, ey, side in ends:
+            ox, oy = SIDES[side]
+            nx, ny = ex + ox, ey + oy
+            if not (0 <= nx < board.width and 0 <= ny < board.height):
+                shore = (side == "S" and sea in (2, 3)) or (side == "N" and sea in (1, 3))
+                if not shore:
+                    errors.append(f"river at ({x}, {y}) runs off the board facing {side} where no sea lies")
+                continue
+            j = nx + ny * board.width
+            other = board.cells[j]
+            if other not in RIVER_PORTS or (nx, ny, OPPOSITE[side]) not in [
+                    (nx + dx, ny + dy, s) for dx, dy, s in turned_ports(other, [1, 1], board.rotations[j], RIVER_PORTS)]:
+                errors.append(f"river at ({x}, {y}) breaks off facing {side}")
+        flow = {s for _, _, s in ends}
+        for over, turns in board.overlays[i]:
+            if over == BRIDGE and name == "River_Straight":
+                bridge = {s for _, _, s in turned_ports("Rail_Straight", [1, 1], turns)}
+                if bridge & flow:
+                    errors.append(f"bridge at ({x}, {y}) runs along the river instead of across it")
+            else:
+                errors.append(f"{over} at ({x}, {y}) stands in the river" + ("" if over != BRIDGE else " bend"))
+    for i in range(board.width * board.height):
+        if board.cells[i] not in RIVER_PORTS and any(o == BRIDGE for o, _ in board.overlays[i]) or board.cells[i] == BRIDGE:
+            errors.append(f"bridge at ({i % board.width}, {i // board.width}) has no river under it")
+    rocks = level.get("rocksPlacement", 0)
+    if rocks & sea:
+        errors.append("rocks are placed at an edge where the sea lies: they would stand in the water")
+    report.append(f"{len(graph)} stopper states reachable")
+    return errors, report, first, graph
+
+
+def car_lengths(templates):
+    """Lengths of the locomotive model and the wagon, from their templates' boxes (unturned parts)."""
+    def extent(name):
+        with open(os.path.join(templates, name + ".json")) as f:
+            root = json.load(f)["root"]
+        lo, hi = [], []
+        def walk(node, z):
+            z += node.get("position", [0, 0, 0])[2]
+            for c in node.get("components", []):
+                if c["type"] == "MeshFilter":
+                    lo.append(z - c["size"][2] / 2)
+                    hi.append(z + c["size"][2] / 2)
+            for child in node.get("children", []):
+                walk(child, z)
+        walk(root, 0.0)
+        return max(hi) - min(lo)
+    return extent("Loco_Model_Classic"), extent("Wagon_Classic")
+
+
+def train_length(wagons, loco, wagon, gap=0.1):
+    """From the front sensor's reach back to the last wagon's end."""
+    if wagons <= 0:
+        return 0.35 + loco / 2
+    return 0.35 + loco / 2 + wagons * (wagon + gap)
+
+
+def drive(board, first, graph, choices, legs):
+    """The route a table of choices drives: its legs, and the shortest stretch after which it comes back to a
+    point it passed (the longest train that can run it without meeting its tail)."""
+    state, route, samples, odometer = first, [], [], 0.0
+    for leg in range(legs):
+        if state not in graph:
+            break
+        options = graph[state]
+        choice = choices[leg % len(choices)]
+        if choice not in options:
+            route.append(f"{board.describe(state)}: no choice {choice}")
+            break
+        nxt, points, length, _ = options[choice]
+        for i, p in enumerate(points):
+            samples.append((p, odometer + length * i / max(1, len(points) - 1)))
+        odometer += length
+        route.append(f"{board.describe(state)} {choice} {length:.1f}")
+        state = nxt
+    last_seen, shortest = {}, float("inf")
+    for (x, y), s in samples:
+        key = (round(x * 4), round(y * 4))
+        for kx in (key[0] - 1, key[0], key[0] + 1):
+            for ky in (key[1] - 1, key[1], key[1] + 1):
+                seen = last_seen.get((kx, ky))
+                if seen is not None and s - seen > 1.5 and abs(kx - key[0]) + abs(ky - key[1]) <= 1:
+                    shortest = min(shortest, s - seen)
+        last_seen[key] = s
+    return route, shortest
 
 
 def main():
@@ -359,16 +686,32 @@ def main():
     parser.add_argument("-o", "--output")
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--elements", default=os.path.join(here, "..", "assets", "elements"))
+    parser.add_argument("--templates", default=os.path.join(here, "..", "assets", "templates", "level"))
     parser.add_argument("--strict", action="store_true", help="treat warnings (open rail ends) as errors")
+    parser.add_argument("--route", help="choices at successive stoppers (F, R, L; cycled): print the route driven")
+    parser.add_argument("--legs", type=int, default=40, help="legs of --route to drive")
     args = parser.parse_args()
     try:
-        level, warnings = build(args.map, load_catalogue(args.elements))
+        level, warnings, board = build(args.map, load_catalogue(args.elements))
     except MapError as e:
         print(f"error: {e}", file=sys.stderr)
         return 1
     for w in warnings:
         print(f"warning: {args.map}: {w}", file=sys.stderr)
-    if warnings and args.strict:
+    errors, report, first, graph = check_board(board)
+    for e in errors:
+        print(f"error: {args.map}: {e}", file=sys.stderr)
+    if args.route:
+        route, shortest = drive(board, first, graph, args.route, args.legs)
+        loco, wagon = car_lengths(args.templates)
+        per_wagon = max(1, level.get("passengersPerWagon", 3))
+        goal = level.get("maximumPassengers", 0)
+        print("\n".join(route))
+        print(f"comes back to its own track after {shortest:.1f}; train at goal "
+              f"({goal // per_wagon} wagons) {train_length(goal // per_wagon, loco, wagon):.1f} long")
+        print("\n".join(report))
+        return 0
+    if errors or (warnings and args.strict):
         return 1
     text = json.dumps(level, separators=(",", ":"))
     if args.output:

@@ -43,6 +43,8 @@ TEST_F(TrainRun, EveryShippedLevelRunsOnTheRailsFromStopperToStopper) {
         for (int leg = 0; leg < 4; ++leg) {
             SCOPED_TRACE(testing::Message() << "leg " << leg << " from " << Describe(Train()->CurrentStopperRail()->transform()));
             const Leg result = DriveLeg('?');
+            // A level whose goal the first legs meet (a Gold Rail level's coins) ends its run there.
+            if (Train()->HasWon()) break;
             ASSERT_TRUE(result.reachedStopper) << "crashed " << Train()->IsCrashed() << " at "
                                                << Describe(Train()->transform());
             EXPECT_LT(result.worstOffRails, 0.45f);
@@ -59,7 +61,8 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         const char* level;
         const char* choices;  // cycled; '?' = the first path the stopper offers
     };
-    for (Case c : {Case{"Level_01", "F"}, Case{"Level_01", "R"}, Case{"Level_10", "FR"}}) {
+    for (Case c : {Case{"Level_01", "F"}, Case{"Level_01", "R"}, Case{"Level_02", "L"}, Case{"Level_02", "R"},
+                   Case{"Level_10", "FRR"}}) {
         SCOPED_TRACE(testing::Message() << c.level << " " << c.choices);
         TearDown();
         SetUp();
@@ -98,6 +101,27 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         EXPECT_EQ(first, second);
         EXPECT_GE(first.size(), 8u);
     }
+}
+
+// A junction is entered by any of its ends: from the entry the swipe picks the way, from the others the one
+// way leads back along the drawn track. These choices take Level_08's one-sided junctions (forward-left and
+// forward-right) from each of their ends and by each of their ways, and every leg stays on the rails.
+TEST_F(TrainRun, OneSidedJunctionsAreRunFromEveryEndAndByEveryWay) {
+    const std::string choices = "FFLLRFFFRRRRLFLFFFF";
+    ASSERT_NE(StartOnLevel(LevelIndex("Level_08")), nullptr);
+    ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
+    std::set<std::string> junctionEnds;
+    for (size_t leg = 0; leg < choices.size(); ++leg) {
+        const engine::Transform* from = Train()->CurrentStopperRail()->transform();
+        SCOPED_TRACE(testing::Message() << "leg " << leg << " " << choices[leg] << " from " << Describe(from));
+        const std::string junction = from->Parent()->gameObject()->Name();
+        if (junction.find("Forward") != std::string::npos) junctionEnds.insert(junction + "/" + from->gameObject()->Name());
+        const Leg result = DriveLeg(choices[leg]);
+        ASSERT_TRUE(result.reachedStopper) << "at " << Describe(Train()->transform());
+        EXPECT_LT(result.worstOffRails, 0.45f);
+        EXPECT_TRUE(result.skipped.empty()) << result.skipped.front();
+    }
+    EXPECT_EQ(junctionEnds.size(), 6u);
 }
 
 // Length along a recorded path from its newest point to the point nearest `p`; -1 when p is off the path.

@@ -23,6 +23,18 @@ namespace {
 
 using engine::Vector3;
 
+// The zone's side rule: a rail point (active when the level is built) within the detector band outside an edge.
+bool HasRailBesideASide(PassengerSpawnerZone& zone, engine::GameObject* root) {
+    const float band = static_cast<float>(zone.CurrentConfig()->gridSizedDetector);
+    const float hx = zone.zoneSize.x / 2, hz = zone.zoneSize.y / 2;
+    for (Rails* r : root->GetComponentsInChildren<Rails>(false)) {
+        const Vector3 p = r->DestinationPoint() - zone.transform()->Position();
+        const float x = std::abs(p.x), z = std::abs(p.z);
+        if ((x >= hx && x <= hx + band && z <= hz) || (z >= hz && z <= hz + band && x <= hx)) return true;
+    }
+    return false;
+}
+
 class ShippedContent : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
@@ -117,8 +129,12 @@ TEST_F(ShippedContent, EveryLevelBuildsWithATrainStoppersAndItsGoalReachable) {
             }
         }
         EXPECT_GE(stoppers, 4);
+        // A crossing or junction lists every stopper of its piece, so a train crossing it ignores the far ones.
         for (IntersectionManager* im : root->GetComponentsInChildren<IntersectionManager>(true)) {
-            EXPECT_EQ(im->intersectionStoppers.size(), 4u);
+            size_t own = 0;
+            for (Rails* r : im->GetComponentsInChildren<Rails>(true)) own += r->railType == Rails::RailType::Stopper;
+            EXPECT_GE(own, 3u);
+            EXPECT_EQ(im->intersectionStoppers.size(), own);
             for (const auto& s : im->intersectionStoppers) {
                 ASSERT_TRUE(s);
                 EXPECT_TRUE(s->transform()->IsChildOf(*im->transform()));
@@ -133,8 +149,15 @@ TEST_F(ShippedContent, EveryLevelBuildsWithATrainStoppersAndItsGoalReachable) {
             EXPECT_TRUE(zones.empty());
         } else {
             EXPECT_FALSE(zones.empty());
+            // Only passengers of a zone with a rail in the band beside one of its sides can ever board.
             int capacity = 0;
-            for (PassengerSpawnerZone* z : zones) capacity += z->CurrentConfig()->spawnCount;
+            for (PassengerSpawnerZone* z : zones) {
+                if (HasRailBesideASide(*z, root)) {
+                    capacity += z->CurrentConfig()->spawnCount;
+                } else {
+                    ADD_FAILURE() << z->gameObject()->Name() << " has no rail beside it";
+                }
+            }
             EXPECT_GE(capacity, level->maximumPassengers);
         }
     }

@@ -1,0 +1,104 @@
+// Every shipped level played as a player would, by a table of path choices taken at successive stoppers: each
+// is won once within a player's time and unlocks the next level, the Gold Rail levels by their coins alone and
+// paying what they collected. And the main way to lose: on a Gold Rail level a careless route that keeps to one
+// short loop meets the train's own tail once the train has grown.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CoinsSpawner.h"
+#include "LevelPlay.h"
+#include "PassengerSpawnerZone.h"
+
+namespace Velmor::Quenderholt::e2e {
+namespace {
+
+constexpr double kPlayerSeconds = 60.0;  // the longest a player should need for a shipped level
+
+class ShippedLevelPlay : public LevelPlay {};
+
+struct Win {
+    const char* level;
+    const char* choices;  // at successive stoppers, not cycled: the player has nothing more to choose once it is won
+};
+
+// Found by playing: the choices a player makes until the goal is met ('?' where one way leads on).
+const Win kWins[] = {
+    {"Level_01", "F"},
+    {"Level_02", "R"},
+    {"Level_03", "FFF"},
+    {"Level_04", "FLFF"},
+    {"Level_05", "FFLFFFFRRFRFLF"},
+    {"Level_06", "FFFFRLFFF?RFFRFRFLFFFFRF"},
+    {"Level_07", "FRFFF"},
+    {"Level_08", "FFLFFFFLFFLF"},
+    {"Level_09", "RFF??FFF??F??FF"},
+    {"Level_10", "FFFRFFFFRFFFFRL"},
+};
+
+TEST_F(ShippedLevelPlay, EveryShippedLevelIsWonByItsTable) {
+    ASSERT_EQ(static_cast<int>(std::size(kWins)), ShippedLevelCount());
+    for (const Win& w : kWins) {
+        SCOPED_TRACE(w.level);
+        TearDown();
+        SetUp();
+        const int level = LevelIndex(w.level);
+        ASSERT_GE(level, 0);
+        const LevelData* data = engine::AssetDatabase::Load<LevelData>(w.level);
+        ASSERT_NE(data, nullptr);
+        int coinFill = 0, coinsOnTheGrid = 0, zonesWithPassengers = 0;
+        bool counted = false;
+        const PlayResult r = PlayLevel(level, w.choices, kPlayerSeconds + 10.0, false, 3.0, [&] {
+            if (counted) return;
+            counted = true;
+            for (CoinsSpawner* c : engine::FindObjectsOfType<CoinsSpawner>()) coinFill += c->fillAmount, ++coinsOnTheGrid;
+            for (PassengerSpawnerZone* z : engine::FindObjectsOfType<PassengerSpawnerZone>())
+                zonesWithPassengers += z->GetRemainingPassengerCount() > 0 ? 1 : 0;
+        });
+        EXPECT_EQ(r.victories, 1);
+        EXPECT_EQ(r.defeats, 0);
+        EXPECT_EQ(r.crashFrame, -1);
+        EXPECT_EQ(r.passengers, r.goal);
+        EXPECT_EQ(r.goal, data->maximumPassengers);
+        EXPECT_EQ(r.choicesTaken, static_cast<int>(std::strlen(w.choices)));
+        EXPECT_GE(r.choicesTaken, 1) << "won without a decision";
+        EXPECT_EQ(r.unlockedLevel, level + 1);
+        EXPECT_GT(r.victoryFrame, 0);
+        EXPECT_LT(r.victoryFrame, kPlayerSeconds * 60.0);
+        EXPECT_EQ(r.victoryWasGoldRail, data->isGoldRailLevel);
+        if (data->isGoldRailLevel) {
+            // Coins alone: no passenger waits, the coins leave slack over the goal, the win pays what was collected.
+            EXPECT_EQ(zonesWithPassengers, 0);
+            EXPECT_GT(coinFill, r.goal);
+            EXPECT_EQ(r.coinsCollected, r.goal);
+        } else {
+            EXPECT_EQ(coinsOnTheGrid, 0);
+            EXPECT_EQ(r.coinsCollected, 0);
+        }
+        std::printf("[ ShippedLevelPlay ] %s won by %d choices in %d frames, %d wagons\n", w.level, r.choicesTaken,
+                    r.victoryFrame, r.wagons);
+    }
+}
+
+// Keeping to the shortest loop: the train grows with every coin on it until it meets its own last wagon.
+TEST_F(ShippedLevelPlay, ACarelessLoopMeetsTheOwnTailOnAGoldRailLevel) {
+    for (const Win& w : {Win{"Level_03", "R"}}) {
+        SCOPED_TRACE(w.level);
+        TearDown();
+        SetUp();
+        const int level = LevelIndex(w.level);
+        const PlayResult r = PlayLevel(level, w.choices, 240.0, true, 4.0);
+        ASSERT_GE(r.crashFrame, 0) << "never met its tail; " << r.passengers << " of " << r.goal;
+        EXPECT_EQ(r.defeats, 1);
+        EXPECT_EQ(r.victories, 0);
+        EXPECT_EQ(r.passengerEventsAfterCrash, 0);
+        EXPECT_EQ(r.passengers, r.passengersAtCrash);
+        EXPECT_LT(r.passengers, r.goal);
+        EXPECT_EQ(r.unlockedLevel, 0);
+        std::printf("[ ShippedLevelPlay ] %s lost on '%s' at frame %d with %d wagons, %d of %d\n", w.level, w.choices,
+                    r.crashFrame, r.wagons, r.passengers, r.goal);
+    }
+}
+
+}  // namespace
+}  // namespace Velmor::Quenderholt::e2e
