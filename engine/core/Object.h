@@ -1,7 +1,9 @@
 #pragma once
 // Base of everything the engine owns (game objects, components, assets), and Ref<T>: a weak handle
 // (slot index + generation, as cheap to copy as an integer) that tests false once its target is destroyed.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -29,6 +31,15 @@ public:
     uint64_t Serial() const { return serial_; }
 
     static Object* Resolve(ObjectHandle handle);
+
+    // Objects come from free lists kept per size: a level build creates and destroys thousands of game
+    // objects and components of a handful of sizes, and a list pop costs a fraction of a general allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) {
+        ::operator delete(block, size, alignment);
+    }
 
 private:
     std::string name_;
