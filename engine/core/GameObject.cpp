@@ -16,6 +16,30 @@ Scene& DefaultSceneFor(Scene* requested) {
     if (Engine* engine = Engine::Current()) return engine->ActiveScene();
     return Engine::TemplateStore();
 }
+
+// Handles of an object's children, taken before callbacks that may destroy or re-parent them run. All
+// snapshots share one stack, each using the part above where it began, as the walks nest strictly.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const Transform& parent) : begin_(Stack().size()) {
+        for (Transform* child : parent.Children()) Stack().emplace_back(child->gameObject());
+        end_ = Stack().size();
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    ~ChildSnapshot() { Stack().resize(begin_); }
+
+    size_t Count() const { return end_ - begin_; }
+    GameObject* Get(size_t i) const { return Stack()[begin_ + i].Get(); }
+
+private:
+    static std::vector<Ref<GameObject>>& Stack() {
+        static auto* stack = new std::vector<Ref<GameObject>>;  // objects are still destroyed during exit
+        return *stack;
+    }
+    size_t begin_;
+    size_t end_;
+};
 }  // namespace
 
 GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
@@ -94,9 +118,9 @@ void GameObject::PropagateActivation(bool nowActive) {
         }
     }
     if (!self) return;
-    std::vector<Ref<GameObject>> children;
-    for (Transform* child : transform_->Children()) children.emplace_back(child->gameObject());
-    for (auto& child : children) {
+    const ChildSnapshot children(*transform_);
+    for (size_t i = 0; i < children.Count(); ++i) {
+        GameObject* child = children.Get(i);
         if (child && child->activeSelf_ && child->ActiveInHierarchy() == nowActive) child->PropagateActivation(nowActive);
     }
 }
@@ -260,9 +284,10 @@ void DestroyImmediate(GameObject* object) {
     object->destroying_ = true;
     Ref<GameObject> self(object);
 
-    std::vector<Ref<GameObject>> children;
-    for (Transform* child : object->transform()->Children()) children.emplace_back(child->gameObject());
-    for (auto& child : children) DestroyImmediate(child.Get());
+    {
+        const ChildSnapshot children(*object->transform());
+        for (size_t i = 0; i < children.Count(); ++i) DestroyImmediate(children.Get(i));
+    }
 
     Engine* engine = Engine::Current();
     auto& list = object->components_;
