@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineScheduler.h"
@@ -130,6 +131,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, const Com
     c->gameObject_ = this;
     c->type_ = &type;
     components_.push_back(std::move(component));
+    ComponentIndex::Add(*c);
     if (c != transform_ && IsInLoadedScene() && ActiveInHierarchy()) AwakeAndEnable(*c);
 }
 
@@ -156,6 +158,7 @@ Transform* GameObject::ReplaceTransform(const ComponentType& type) {
     t->type_ = &type;
     components_[0] = std::move(replacement);
     transform_ = t;
+    ComponentIndex::Add(*t);
     return t;
 }
 
@@ -164,36 +167,19 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
     std::vector<Component*> out;
     Engine* engine = Engine::Current();
     if (!engine) return out;
-    // isA per dynamic type, remembered: a scene holds thousands of components of a dozen types.
-    std::vector<std::pair<const std::type_info*, bool>> seen;
-    auto matches = [&](Component* c) {
-        const std::type_info* type = &typeid(*c);
-        for (const auto& [t, result] : seen) {
-            if (t == type) return result;
-        }
-        const bool result = isA(c);
-        seen.emplace_back(type, result);
-        return result;
-    };
-    auto collect = [&](const GameObject& go) {
-        for (auto& c : go.Components()) {
-            if (matches(c.get())) out.push_back(c.get());
+    const std::vector<Scene*> scenes = engine->LoadedScenes();
+    auto loaded = [&](const Scene* scene) { return std::find(scenes.begin(), scenes.end(), scene) != scenes.end(); };
+    // What a walk over the loaded scenes would meet: every object not being destroyed, or else the active
+    // subtrees of the roots not being destroyed.
+    auto found = [&](const GameObject* go) {
+        if (includeInactive) return !go->destroying_ && loaded(go->GetScene());
+        for (;; go = go->ParentObject()) {
+            if (!go->ActiveSelf()) return false;
+            if (!go->ParentObject()) return !go->destroying_ && loaded(go->GetScene());
         }
     };
-    for (Scene* scene : engine->LoadedScenes()) {
-        if (includeInactive) {
-            scene->ForEachObject(collect);
-            continue;
-        }
-        // Top down, so that an inactive object's subtree is skipped whole instead of each object asking
-        // its parents.
-        for (GameObject* root : scene->RootObjects()) {
-            root->VisitHierarchy(false, [&](const GameObject& go) {
-                collect(go);
-                return true;
-            });
-        }
-    }
+    out = ComponentIndex::OfTypes(isA);
+    std::erase_if(out, [&](Component* c) { return !c->gameObject() || !found(c->gameObject()); });
     auto bySerial = [](Component* a, Component* b) { return a->Serial() < b->Serial(); };
     if (firstOnly) {
         if (out.size() > 1) {
@@ -201,7 +187,7 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
             out.assign(1, first);
         }
     } else if (!std::is_sorted(out.begin(), out.end(), bySerial)) {
-        std::stable_sort(out.begin(), out.end(), bySerial);
+        std::sort(out.begin(), out.end(), bySerial);
     }
     return out;
 }

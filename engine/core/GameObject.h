@@ -142,6 +142,7 @@ private:
     friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
+    friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     void PropagateActivation(bool nowActive);

@@ -95,8 +95,7 @@ Registry& Objects() {
     static Registry* registry = new Registry;
     return *registry;
 }
-ObjectHandle Register(Object* object) {
-    Registry& r = Objects();
+ObjectHandle Register(Registry& r, Object* object) {
     uint32_t index;
     if (!r.freeList.empty()) {
         index = r.freeList.back();
@@ -133,9 +132,15 @@ void Object::operator delete(void* block, std::size_t size) {
     Pool().Release(block, size);
 }
 
-Object::Object() : Object(std::string()) {}
-Object::Object(std::string name) : name_(std::move(name)), handle_(Register(this)), serial_(Objects().nextSerial++) {}
-Object::Object(const Object& other) : Object(other.name_) {}
+Object::Object() { Enrol(); }
+Object::Object(std::string name) : name_(std::move(name)) { Enrol(); }
+Object::Object(const Object& other) : name_(other.name_) { Enrol(); }
+
+void Object::Enrol() {
+    Registry& r = Objects();
+    handle_ = Register(r, this);
+    serial_ = r.nextSerial++;
+}
 Object::~Object() { Unregister(handle_); }
 
 Object* Object::Resolve(ObjectHandle h) {

@@ -42,9 +42,11 @@ public:
     }
 
 private:
+    void Enrol();  // takes a handle and the next serial
+
     std::string name_;
     ObjectHandle handle_;
-    uint64_t serial_;
+    uint64_t serial_ = 0;
 };
 
 // The untyped part of Ref<T>, seen by field visitors.
