@@ -18,22 +18,24 @@ class Scene;
 class Transform;
 
 // Answers "is this component a T?" for a walk over many components: a failed dynamic_cast is slow, so
-// the answer is remembered per dynamic type, and a walk pays one cast per distinct type it meets.
+// the answer is remembered per component type (listed by the index the type gets when first attached),
+// and a walk pays one cast per distinct type it meets.
 template <class T>
 class ComponentTypeFilter {
 public:
     T* Match(Component* c) {
-        const std::type_info* type = &typeid(*c);
-        for (const auto& [seen, isT] : seen_) {
-            if (seen == type) return isT ? dynamic_cast<T*>(c) : nullptr;
-        }
-        T* t = dynamic_cast<T*>(c);
-        seen_.emplace_back(type, t != nullptr);
-        return t;
+        const ComponentType* type = c->Type();
+        if (!type || type->indexId == 0) return dynamic_cast<T*>(c);  // not attached
+        if (type->indexId >= known_.size()) known_.resize(type->indexId + 1, kUnknown);
+        Answer& known = known_[type->indexId];
+        if (known == kUnknown) known = dynamic_cast<T*>(c) ? kIsT : kNotT;
+        // All components of one type have one dynamic type: a T, once one of them was.
+        return known == kIsT ? static_cast<T*>(c) : nullptr;
     }
 
 private:
-    std::vector<std::pair<const std::type_info*, bool>> seen_;
+    enum Answer : unsigned char { kUnknown, kIsT, kNotT };
+    std::vector<Answer> known_;
 };
 
 class GameObject final : public Object {
