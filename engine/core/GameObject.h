@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/TypeRegistry.h"
 
 #include "engine/core/Forward.h"
@@ -123,7 +124,8 @@ public:
         return nullptr;
     }
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& Components() const { return components_; }
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
     // Visits this object and its descendants depth first, pre-order; stop by returning false.
@@ -152,7 +154,7 @@ private:
 
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    ComponentList components_;  // [0] is the Transform
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

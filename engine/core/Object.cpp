@@ -1,5 +1,7 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/ObjectPool.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -118,19 +120,23 @@ void Unregister(ObjectHandle h) {
 }
 }  // namespace
 
-void* Object::operator new(std::size_t size) {
-    if (!ObjectPool::Pools(size)) return ::operator new(size);
-    return Pool().Allocate(size);
+void* PoolAllocate(std::size_t bytes) {
+    if (!ObjectPool::Pools(bytes)) return ::operator new(bytes);
+    return Pool().Allocate(bytes);
 }
 
-void Object::operator delete(void* block, std::size_t size) {
+void PoolRelease(void* block, std::size_t bytes) {
     if (!block) return;
-    if (!ObjectPool::Pools(size)) {
-        ::operator delete(block, size);
+    if (!ObjectPool::Pools(bytes)) {
+        ::operator delete(block, bytes);
         return;
     }
-    Pool().Release(block, size);
+    Pool().Release(block, bytes);
 }
+
+void* Object::operator new(std::size_t size) { return PoolAllocate(size); }
+
+void Object::operator delete(void* block, std::size_t size) { PoolRelease(block, size); }
 
 Object::Object() { Enrol(); }
 Object::Object(std::string name) : name_(std::move(name)) { Enrol(); }

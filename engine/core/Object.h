@@ -32,8 +32,8 @@ public:
 
     static Object* Resolve(ObjectHandle handle);
 
-    // Objects come from free lists kept per size: a level build creates and destroys thousands of game
-    // objects and components of a handful of sizes, and a list pop costs a fraction of a general allocation.
+    // Objects come from free lists kept per size (ObjectPool.h): a list pop costs a fraction of a general
+    // allocation.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
     static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
