@@ -1,5 +1,8 @@
 #include "Rails.h"
 
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Transform.h"
@@ -34,6 +37,57 @@ namespace {
 void SetActiveIfSet(const engine::Ref<engine::GameObject>& object, bool active) {
     if (object) object->SetActive(active);
 }
+
+// Kept points bucketed by their x and z in squares at least as wide as the tolerance, so that a point within
+// the tolerance of another lies in the same square or one of the eight around it. The distance test is the
+// full one; the squares only spare comparing every pair.
+class KeptPoints {
+public:
+    KeptPoints(float tolerance, size_t expected)
+        : toleranceSq_(tolerance * tolerance),
+          // A tolerance too large to square (or not a number) compares every pair, in one bucket.
+          bucketed_(std::isfinite(toleranceSq_)),
+          cellSize_(bucketed_ ? std::max(std::abs(tolerance), 1e-3f) : 1.0f) {
+        cells_.reserve(expected);
+    }
+
+    bool HasPointNear(const engine::Vector3& p) const {
+        // Within a finite tolerance, a non-finite distance never is.
+        if (bucketed_ && !Finite(p)) return false;
+        const int64_t cx = Cell(p.x), cz = Cell(p.z);
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                auto it = cells_.find(Key(cx + dx, cz + dz));
+                if (it == cells_.end()) continue;
+                for (const engine::Vector3& k : it->second) {
+                    if (engine::Math::SqrMagnitude(p - k) <= toleranceSq_) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void Add(const engine::Vector3& p) {
+        if (!bucketed_ || Finite(p)) cells_[Key(Cell(p.x), Cell(p.z))].push_back(p);
+    }
+
+private:
+    static bool Finite(const engine::Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+    int64_t Cell(float v) const {
+        if (!bucketed_) return 0;
+        // Far-out coordinates share the border squares: more comparisons there, never a missed one.
+        constexpr double kLimit = 1e12;
+        return static_cast<int64_t>(std::floor(std::clamp(static_cast<double>(v) / cellSize_, -kLimit, kLimit)));
+    }
+    static uint64_t Key(int64_t x, int64_t z) {
+        return static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(z);
+    }
+
+    float toleranceSq_;
+    bool bucketed_;
+    float cellSize_;
+    std::unordered_map<uint64_t, std::vector<engine::Vector3>> cells_;
+};
 }  // namespace
 
 void Rails::ShowIndicators() {
@@ -74,24 +128,16 @@ int Rails::DeactivateDuplicateNormalRails(engine::Transform* levelRoot, float ov
         }
     }
 
-    const float toleranceSq = overlapTolerance * overlapTolerance;
-    std::vector<engine::Vector3> kept;
+    KeptPoints kept(overlapTolerance, pieces.size());
     int count = 0;
     for (Rails* r : pieces) {
         if (r->railType != RailType::Normal || IsInsideChain(r->transform(), chainRoots, levelRoot)) continue;
-        engine::Vector3 p = r->DestinationPoint();
-        bool duplicate = false;
-        for (const engine::Vector3& k : kept) {
-            if (engine::Math::SqrMagnitude(p - k) <= toleranceSq) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (duplicate) {
+        const engine::Vector3 p = r->DestinationPoint();
+        if (kept.HasPointNear(p)) {
             r->gameObject()->SetActive(false);
             ++count;
         } else {
-            kept.push_back(p);
+            kept.Add(p);
         }
     }
     return count;

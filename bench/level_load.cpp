@@ -77,6 +77,7 @@ void BM_LoadLargestLevel(benchmark::State& state) {
         return true;
     });
     state.counters["objects"] = objects;
+    state.counters["sceneObjects"] = static_cast<double>(w.engine->ActiveScene().ObjectCount());
     state.counters["cells"] = static_cast<double>(w.cells);
     w.engine.reset();
     engine::AssetDatabase::Clear();

@@ -1,5 +1,6 @@
 #include "engine/core/Component.h"
 
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -10,7 +11,7 @@ namespace engine {
 
 Component::Component(const Component& other) : Object(other), type_(other.type_), enabled_(other.enabled_) {}
 
-Component::~Component() = default;
+Component::~Component() { ComponentIndex::Remove(*this); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
 

@@ -75,6 +75,7 @@ private:
     friend class Engine;
     friend class RoutineScheduler;
     friend class Instantiator;
+    friend class ComponentIndex;
     friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
@@ -87,6 +88,7 @@ private:
     int behaviourSlot_ = -1;     // slot in the engine's update list
     int pendingStartSlot_ = -1;
     int routineCount_ = 0;
+    int indexSlot_ = -1;  // place in ComponentIndex, while attached
 };
 
 }  // namespace engine

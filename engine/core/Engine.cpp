@@ -63,6 +63,7 @@ Engine::~Engine() {
     routines_->StopEverything();
     for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) it->module->OnEngineStop();
     modules_.clear();
+    moduleLookups_.clear();
     Time::state().clock = nullptr;
     CurrentEngine() = previous_;
 }

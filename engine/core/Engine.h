@@ -63,14 +63,26 @@ public:
     M* AddModule(std::unique_ptr<M> module) {
         M* raw = module.get();
         modules_.push_back({std::type_index(typeid(M)), std::move(module)});
+        moduleLookups_.clear();
         return raw;
     }
+    // The first module that is an M. Components ask on every switch-on, so each answer is remembered until
+    // the module list changes.
     template <class M>
     M* GetModule() const {
-        for (auto& m : modules_) {
-            if (auto* t = dynamic_cast<M*>(m.module.get())) return t;
+        const std::type_index wanted(typeid(M));
+        for (const ModuleLookup& lookup : moduleLookups_) {
+            if (lookup.type == wanted) return static_cast<M*>(lookup.module);
         }
-        return nullptr;
+        M* found = nullptr;
+        for (auto& m : modules_) {
+            if (auto* t = dynamic_cast<M*>(m.module.get())) {
+                found = t;
+                break;
+            }
+        }
+        moduleLookups_.push_back({wanted, found});
+        return found;
     }
 
     // Runs the before-first-scene hooks, loads `firstSceneIndex` (if >= 0) and the after-load hooks.
@@ -128,6 +140,11 @@ private:
     std::unique_ptr<Clock> clock_;
     double fixedFrameTime_ = 0.0;
     std::vector<ModuleEntry> modules_;
+    struct ModuleLookup {
+        std::type_index type;
+        Module* module;
+    };
+    mutable std::vector<ModuleLookup> moduleLookups_;
     std::unique_ptr<Scene> persistentScene_;
     std::unique_ptr<SceneManager> sceneManager_;
     std::unique_ptr<RoutineScheduler> routines_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/RoutineScheduler.h"
@@ -16,6 +17,30 @@ Scene& DefaultSceneFor(Scene* requested) {
     if (Engine* engine = Engine::Current()) return engine->ActiveScene();
     return Engine::TemplateStore();
 }
+
+// Handles of an object's children, taken before callbacks that may destroy or re-parent them run. All
+// snapshots share one stack, each using the part above where it began, as the walks nest strictly.
+class ChildSnapshot {
+public:
+    explicit ChildSnapshot(const Transform& parent) : begin_(Stack().size()) {
+        for (Transform* child : parent.Children()) Stack().emplace_back(child->gameObject());
+        end_ = Stack().size();
+    }
+    ChildSnapshot(const ChildSnapshot&) = delete;
+    ChildSnapshot& operator=(const ChildSnapshot&) = delete;
+    ~ChildSnapshot() { Stack().resize(begin_); }
+
+    size_t Count() const { return end_ - begin_; }
+    GameObject* Get(size_t i) const { return Stack()[begin_ + i].Get(); }
+
+private:
+    static std::vector<Ref<GameObject>>& Stack() {
+        static auto* stack = new std::vector<Ref<GameObject>>;  // objects are still destroyed during exit
+        return *stack;
+    }
+    size_t begin_;
+    size_t end_;
+};
 }  // namespace
 
 GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
@@ -94,9 +119,9 @@ void GameObject::PropagateActivation(bool nowActive) {
         }
     }
     if (!self) return;
-    std::vector<Ref<GameObject>> children;
-    for (Transform* child : transform_->Children()) children.emplace_back(child->gameObject());
-    for (auto& child : children) {
+    const ChildSnapshot children(*transform_);
+    for (size_t i = 0; i < children.Count(); ++i) {
+        GameObject* child = children.Get(i);
         if (child && child->activeSelf_ && child->ActiveInHierarchy() == nowActive) child->PropagateActivation(nowActive);
     }
 }
@@ -106,6 +131,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, const Com
     c->gameObject_ = this;
     c->type_ = &type;
     components_.push_back(std::move(component));
+    ComponentIndex::Add(*c);
     if (c != transform_ && IsInLoadedScene() && ActiveInHierarchy()) AwakeAndEnable(*c);
 }
 
@@ -132,6 +158,7 @@ Transform* GameObject::ReplaceTransform(const ComponentType& type) {
     t->type_ = &type;
     components_[0] = std::move(replacement);
     transform_ = t;
+    ComponentIndex::Add(*t);
     return t;
 }
 
@@ -140,36 +167,19 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
     std::vector<Component*> out;
     Engine* engine = Engine::Current();
     if (!engine) return out;
-    // isA per dynamic type, remembered: a scene holds thousands of components of a dozen types.
-    std::vector<std::pair<const std::type_info*, bool>> seen;
-    auto matches = [&](Component* c) {
-        const std::type_info* type = &typeid(*c);
-        for (const auto& [t, result] : seen) {
-            if (t == type) return result;
-        }
-        const bool result = isA(c);
-        seen.emplace_back(type, result);
-        return result;
-    };
-    auto collect = [&](const GameObject& go) {
-        for (auto& c : go.Components()) {
-            if (matches(c.get())) out.push_back(c.get());
+    const std::vector<Scene*> scenes = engine->LoadedScenes();
+    auto loaded = [&](const Scene* scene) { return std::find(scenes.begin(), scenes.end(), scene) != scenes.end(); };
+    // What a walk over the loaded scenes would meet: every object not being destroyed, or else the active
+    // subtrees of the roots not being destroyed.
+    auto found = [&](const GameObject* go) {
+        if (includeInactive) return !go->destroying_ && loaded(go->GetScene());
+        for (;; go = go->ParentObject()) {
+            if (!go->ActiveSelf()) return false;
+            if (!go->ParentObject()) return !go->destroying_ && loaded(go->GetScene());
         }
     };
-    for (Scene* scene : engine->LoadedScenes()) {
-        if (includeInactive) {
-            scene->ForEachObject(collect);
-            continue;
-        }
-        // Top down, so that an inactive object's subtree is skipped whole instead of each object asking
-        // its parents.
-        for (GameObject* root : scene->RootObjects()) {
-            root->VisitHierarchy(false, [&](const GameObject& go) {
-                collect(go);
-                return true;
-            });
-        }
-    }
+    out = ComponentIndex::OfTypes(isA);
+    std::erase_if(out, [&](Component* c) { return !c->gameObject() || !found(c->gameObject()); });
     auto bySerial = [](Component* a, Component* b) { return a->Serial() < b->Serial(); };
     if (firstOnly) {
         if (out.size() > 1) {
@@ -177,7 +187,7 @@ std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*isA)(
             out.assign(1, first);
         }
     } else if (!std::is_sorted(out.begin(), out.end(), bySerial)) {
-        std::stable_sort(out.begin(), out.end(), bySerial);
+        std::sort(out.begin(), out.end(), bySerial);
     }
     return out;
 }
@@ -260,9 +270,10 @@ void DestroyImmediate(GameObject* object) {
     object->destroying_ = true;
     Ref<GameObject> self(object);
 
-    std::vector<Ref<GameObject>> children;
-    for (Transform* child : object->transform()->Children()) children.emplace_back(child->gameObject());
-    for (auto& child : children) DestroyImmediate(child.Get());
+    {
+        const ChildSnapshot children(*object->transform());
+        for (size_t i = 0; i < children.Count(); ++i) DestroyImmediate(children.Get(i));
+    }
 
     Engine* engine = Engine::Current();
     auto& list = object->components_;

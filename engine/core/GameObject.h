@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/TypeRegistry.h"
 
 #include "engine/core/Forward.h"
@@ -18,22 +19,24 @@ class Scene;
 class Transform;
 
 // Answers "is this component a T?" for a walk over many components: a failed dynamic_cast is slow, so
-// the answer is remembered per dynamic type, and a walk pays one cast per distinct type it meets.
+// the answer is remembered per component type (listed by the index the type gets when first attached),
+// and a walk pays one cast per distinct type it meets.
 template <class T>
 class ComponentTypeFilter {
 public:
     T* Match(Component* c) {
-        const std::type_info* type = &typeid(*c);
-        for (const auto& [seen, isT] : seen_) {
-            if (seen == type) return isT ? dynamic_cast<T*>(c) : nullptr;
-        }
-        T* t = dynamic_cast<T*>(c);
-        seen_.emplace_back(type, t != nullptr);
-        return t;
+        const ComponentType* type = c->Type();
+        if (!type || type->indexId == 0) return dynamic_cast<T*>(c);  // not attached
+        if (type->indexId >= known_.size()) known_.resize(type->indexId + 1, kUnknown);
+        Answer& known = known_[type->indexId];
+        if (known == kUnknown) known = dynamic_cast<T*>(c) ? kIsT : kNotT;
+        // All components of one type have one dynamic type: a T, once one of them was.
+        return known == kIsT ? static_cast<T*>(c) : nullptr;
     }
 
 private:
-    std::vector<std::pair<const std::type_info*, bool>> seen_;
+    enum Answer : unsigned char { kUnknown, kIsT, kNotT };
+    std::vector<Answer> known_;
 };
 
 class GameObject final : public Object {
@@ -121,7 +124,8 @@ public:
         return nullptr;
     }
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& Components() const { return components_; }
     bool IsPendingDestroy() const { return pendingDestroy_; }
 
     // Visits this object and its descendants depth first, pre-order; stop by returning false.
@@ -142,6 +146,7 @@ private:
     friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
+    friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     void PropagateActivation(bool nowActive);
@@ -149,7 +154,7 @@ private:
 
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
-    std::vector<std::unique_ptr<Component>> components_;  // [0] is the Transform
+    ComponentList components_;  // [0] is the Transform
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

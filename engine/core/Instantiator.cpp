@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -56,6 +57,7 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
             map.emplace_back(c->Handle().index, copy.get());
             if (c.get() == src.transform_) dst->transform_ = static_cast<Transform*>(copy.get());
             dst->components_.push_back(std::move(copy));
+            ComponentIndex::Add(*dst->components_.back());
         }
         Transform* t = dst->transform_;
         t->parent_ = parent;

@@ -1,9 +1,88 @@
 #include "engine/core/Object.h"
 
+#include "engine/core/ObjectPool.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace engine {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QH_OBJECT_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QH_OBJECT_POOL 0
+#endif
+#endif
+#ifndef QH_OBJECT_POOL
+#define QH_OBJECT_POOL 1  // off under the address sanitizer, which must see every object freed on its own
+#endif
+
+// Blocks of up to kLargestPooled bytes, in classes kGranule apart, carved from chunks that are kept for the
+// life of the program; a freed block goes to the front of its class's list. Objects are created and
+// destroyed on the main thread only, as the handle registry below is.
+class ObjectPool {
+public:
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kLargestPooled = 1024;
+    static constexpr std::size_t kChunkBytes = 64 * 1024;
+
+    static bool Pools(std::size_t size) { return QH_OBJECT_POOL && size <= kLargestPooled; }
+
+    void* Allocate(std::size_t size) {
+        const std::size_t cls = ClassOf(size);
+        if (FreeBlock* block = free_[cls]) {
+            free_[cls] = block->next;
+            return block;
+        }
+        return Carve(cls);
+    }
+
+    void Release(void* block, std::size_t size) {
+        const std::size_t cls = ClassOf(size);
+        auto* freed = static_cast<FreeBlock*>(block);
+        freed->next = free_[cls];
+        free_[cls] = freed;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr std::size_t kClasses = kLargestPooled / kGranule + 1;
+    static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+
+    void* Carve(std::size_t cls) {
+        const std::size_t bytes = cls * kGranule;
+        if (static_cast<std::size_t>(chunkEnd_ - chunkNext_) < bytes) {
+            // The tail of the old chunk is too small for this class: it serves the smaller ones.
+            while (chunkEnd_ - chunkNext_ >= static_cast<std::ptrdiff_t>(kGranule)) {
+                const std::size_t tail = std::min(static_cast<std::size_t>(chunkEnd_ - chunkNext_) / kGranule, kClasses - 1);
+                Release(chunkNext_, tail * kGranule);
+                chunkNext_ += tail * kGranule;
+            }
+            chunks_.push_back(static_cast<char*>(::operator new(kChunkBytes)));
+            chunkNext_ = chunks_.back();
+            chunkEnd_ = chunkNext_ + kChunkBytes;
+        }
+        void* block = chunkNext_;
+        chunkNext_ += bytes;
+        return block;
+    }
+
+    FreeBlock* free_[kClasses] = {};
+    std::vector<char*> chunks_;
+    char* chunkNext_ = nullptr;
+    char* chunkEnd_ = nullptr;
+};
+
+// Never destroyed, like the registry: statics that own objects free them during exit.
+ObjectPool& Pool() {
+    static ObjectPool* pool = new ObjectPool;
+    return *pool;
+}
+
 struct Slot {
     Object* object = nullptr;
     uint32_t generation = 1;
@@ -18,8 +97,7 @@ Registry& Objects() {
     static Registry* registry = new Registry;
     return *registry;
 }
-ObjectHandle Register(Object* object) {
-    Registry& r = Objects();
+ObjectHandle Register(Registry& r, Object* object) {
     uint32_t index;
     if (!r.freeList.empty()) {
         index = r.freeList.back();
@@ -42,9 +120,33 @@ void Unregister(ObjectHandle h) {
 }
 }  // namespace
 
-Object::Object() : Object(std::string()) {}
-Object::Object(std::string name) : name_(std::move(name)), handle_(Register(this)), serial_(Objects().nextSerial++) {}
-Object::Object(const Object& other) : Object(other.name_) {}
+void* PoolAllocate(std::size_t bytes) {
+    if (!ObjectPool::Pools(bytes)) return ::operator new(bytes);
+    return Pool().Allocate(bytes);
+}
+
+void PoolRelease(void* block, std::size_t bytes) {
+    if (!block) return;
+    if (!ObjectPool::Pools(bytes)) {
+        ::operator delete(block, bytes);
+        return;
+    }
+    Pool().Release(block, bytes);
+}
+
+void* Object::operator new(std::size_t size) { return PoolAllocate(size); }
+
+void Object::operator delete(void* block, std::size_t size) { PoolRelease(block, size); }
+
+Object::Object() { Enrol(); }
+Object::Object(std::string name) : name_(std::move(name)) { Enrol(); }
+Object::Object(const Object& other) : name_(other.name_) { Enrol(); }
+
+void Object::Enrol() {
+    Registry& r = Objects();
+    handle_ = Register(r, this);
+    serial_ = r.nextSerial++;
+}
 Object::~Object() { Unregister(handle_); }
 
 Object* Object::Resolve(ObjectHandle h) {

@@ -1,7 +1,9 @@
 #pragma once
 // Base of everything the engine owns (game objects, components, assets), and Ref<T>: a weak handle
 // (slot index + generation, as cheap to copy as an integer) that tests false once its target is destroyed.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -30,10 +32,21 @@ public:
 
     static Object* Resolve(ObjectHandle handle);
 
+    // Objects come from free lists kept per size (ObjectPool.h): a list pop costs a fraction of a general
+    // allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) {
+        ::operator delete(block, size, alignment);
+    }
+
 private:
+    void Enrol();  // takes a handle and the next serial
+
     std::string name_;
     ObjectHandle handle_;
-    uint64_t serial_;
+    uint64_t serial_ = 0;
 };
 
 // The untyped part of Ref<T>, seen by field visitors.

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/ObjectPool.h"
 
 #include "engine/core/Forward.h"
 
@@ -74,7 +75,8 @@ public:
     Transform* Root();
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& Children() const { return children_; }
+    using ChildList = std::vector<Transform*, PoolAllocator<Transform*>>;
+    const ChildList& Children() const { return children_; }
     // A direct child by name, or a path "a/b/c" of names below this transform.
     Transform* Find(std::string_view pathOrName) const;
     bool IsChildOf(const Transform& ancestor) const;  // true for itself too
@@ -115,7 +117,7 @@ private:
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1.0f};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    ChildList children_;
 
     mutable Matrix4x4 localToWorld_{1.0f};
     mutable Quaternion worldRotation_{1, 0, 0, 0};

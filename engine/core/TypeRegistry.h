@@ -31,6 +31,7 @@ struct ComponentType {
     std::unique_ptr<Component> (*clone)(const Component&);
     uint32_t callbacks = 0;
     bool isTransform = false;
+    mutable uint32_t indexId = 0;  // the type's list in ComponentIndex, given when its first instance is attached
 };
 
 struct AssetType {
@@ -81,6 +82,7 @@ ComponentType MakeComponentType(std::string name) {
         [](const Component& c) -> std::unique_ptr<Component> { return std::make_unique<T>(static_cast<const T&>(c)); },
         CallbacksOf<T>(),
         std::is_base_of_v<Transform, T>,
+        0,
     };
 }
 

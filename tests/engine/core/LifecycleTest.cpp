@@ -174,6 +174,58 @@ TEST_F(LifecycleTest, QueriesSkipInactiveUnlessAskedAndNeverReturnTemplates) {
     DestroyImmediate(templ);
 }
 
+// A subclass of Recorder, so that a query for Recorder meets two types.
+class LoudRecorder : public Recorder {};
+
+// Asks for every recorder while it is being destroyed.
+class QueryOnDestroy : public Component {
+public:
+    std::vector<std::string>* seen = nullptr;
+    void OnDestroy() override {
+        for (Recorder* r : FindObjectsOfType<Recorder>(true)) seen->push_back(r->label);
+    }
+};
+
+TEST_F(LifecycleTest, QueriesMatchSubclassesInCreationOrderAndSkipWhatIsHiddenOrGone) {
+    GameObject* root = GameObject::Create("Root");
+    auto add = [&](GameObject* go, bool loud, const char* label) {
+        Recorder* r = loud ? go->AddComponent<LoudRecorder>() : go->AddComponent<Recorder>();
+        r->label = label;
+        return r;
+    };
+    add(root, false, "1");
+    GameObject* hidden = GameObject::Create("Hidden");
+    hidden->transform()->SetParent(root->transform());
+    GameObject* below = GameObject::Create("Below");
+    below->transform()->SetParent(hidden->transform());
+    add(below, true, "2");
+    add(GameObject::Create("Other"), true, "3");
+    Recorder* gone = add(root, false, "4");
+    add(root, true, "5");
+    hidden->SetActive(false);
+    DestroyImmediate(gone);
+
+    auto labels = [](const auto& found) {
+        std::vector<std::string> out;
+        for (const Recorder* r : found) out.push_back(r->label);
+        return out;
+    };
+    EXPECT_EQ(labels(FindObjectsOfType<Recorder>()), (std::vector<std::string>{"1", "3", "5"}));
+    EXPECT_EQ(labels(FindObjectsOfType<Recorder>(true)), (std::vector<std::string>{"1", "2", "3", "5"}));
+    EXPECT_EQ(labels(FindObjectsOfType<LoudRecorder>(true)), (std::vector<std::string>{"2", "3", "5"}));
+    EXPECT_EQ(FindObjectOfType<LoudRecorder>()->label, "3");
+
+    // While a tree is destroyed, all of it is gone for queries, the parts not yet destroyed too.
+    std::vector<std::string> seen;
+    auto* watcher = GameObject::Create("Watcher")->AddComponent<QueryOnDestroy>();
+    watcher->seen = &seen;
+    watcher->transform()->SetParent(below->transform());
+    watcher->gameObject()->AddComponent<Recorder>()->label = "6";
+    DestroyImmediate(root);
+    EXPECT_EQ(seen, (std::vector<std::string>{"3"}));
+    EXPECT_EQ(labels(FindObjectsOfType<Recorder>(true)), (std::vector<std::string>{"3"}));
+}
+
 TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneSwitchAndQueriesStillFindIt) {
     GameObject* keep = GameObject::Create("Keep");
     keep->AddComponent<Recorder>()->label = "keep";

@@ -56,6 +56,35 @@ TEST_F(RailPieces, DuplicateNormalsWithinToleranceAreSwitchedOffLaterFirst) {
     }
 }
 
+TEST_F(RailPieces, DuplicatePassFindsNeighboursAcrossAnyBorderAndOnlyWithinTheFullDistance) {
+    struct Case {
+        Vector3 first, second;
+        float tolerance;
+        bool secondSwitchedOff;
+    };
+    const Case cases[] = {
+        {{0.049f, 0, 0}, {0.051f, 0, 0}, 0.05f, true},
+        {{-0.001f, 0, -0.001f}, {0.001f, 0, 0.001f}, 0.05f, true},
+        {{10.02f, 0, -3.98f}, {9.99f, 0, -4.01f}, 0.05f, true},
+        {{0, 0, 0}, {0, 0.06f, 0}, 0.05f, false},     // same spot seen from above, apart in height
+        {{0, 0, 0}, {0.04f, 0, 0.04f}, 0.05f, false},  // each axis within, the distance not
+        {{0, 0, 0}, {0.3f, 0, 0}, -0.5f, true},        // the tolerance counts by its size
+        {{-500, 0, 0}, {700, 3, 900}, 1e30f, true},    // too large to square: everything is near
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.second.x << "," << c.second.y << "," << c.second.z << " tol " << c.tolerance);
+        GameObject* root = GameObject::Create("Level");
+        GameObject* saved = root_;
+        root_ = root;
+        Rails* a = Piece(RailType::Normal, c.first);
+        Rails* b = Piece(RailType::Normal, c.second);
+        root_ = saved;
+        EXPECT_EQ(Rails::DeactivateDuplicateNormalRails(root->transform(), c.tolerance), c.secondSwitchedOff ? 1 : 0);
+        EXPECT_TRUE(On(a));
+        EXPECT_EQ(On(b), !c.secondSwitchedOff);
+    }
+}
+
 TEST_F(RailPieces, DuplicatePassKeepsFirstOfAClusterAndLeavesOtherKindsAndPathsAlone) {
     Rails* first = Piece(RailType::Normal, {1, 0, 1});
     Rails* second = Piece(RailType::Normal, {1, 0, 1});
