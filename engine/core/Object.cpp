@@ -128,7 +128,7 @@ void* PoolAllocate(std::size_t bytes) {
 void PoolRelease(void* block, std::size_t bytes) {
     if (!block) return;
     if (!ObjectPool::Pools(bytes)) {
-        ::operator delete(block, bytes);
+        ::operator delete(block);  // unsized: clang declares the sized form only with -fsized-deallocation
         return;
     }
     Pool().Release(block, bytes);

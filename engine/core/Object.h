@@ -37,8 +37,9 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
     static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
-    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) {
-        ::operator delete(block, size, alignment);
+    // The unsized global form: clang declares the sized ones only with -fsized-deallocation.
+    static void operator delete(void* block, std::size_t, std::align_val_t alignment) {
+        ::operator delete(block, alignment);
     }
 
 private:
