@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameModules.h"
 #include "GameRun.h"
 #include "GameSetting.h"
 #include "Monetization/Core/AdsManager.h"
@@ -71,26 +72,9 @@ protected:
         options.seedSet = true;
         engine_ = std::make_unique<engine::Engine>(std::move(options));
 
-        engine::WindowOptions window;
-        window.headless = true;
-        auto windowAndRenderer = app::CreateWindowAndRenderer(window, error);
-        ASSERT_TRUE(windowAndRenderer.window) << error;
-        engine_->AddModule(std::move(windowAndRenderer.window));
-        engine::PlatformOptions platform;
-        platform.dataFolder = dataDir_;
-        platform.paceFrames = false;
-        engine::AddPlatformModules(*engine_, platform);
-        engine_->AddModule(std::make_unique<engine::PhysicsModule>());
-        engine_->AddModule(std::move(windowAndRenderer.renderer));
-        engine_->AddModule(std::make_unique<engine::UIModule>());
-        engine_->AddModule(std::make_unique<engine::AudioModule>(engine::AudioOutput::None));
+        ASSERT_NE(Velmor::Quenderholt::e2e::AddGameModules(*engine_, dataDir_, 540, 960, error), nullptr) << error;
         engine_->AddModule(std::make_unique<engine::ReplayModule>(std::move(events)));
-
-        for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
-        ASSERT_EQ(engine::AssetDatabase::ErrorCount(), 0);
-        for (auto* settings : engine::AssetDatabase::FindAll<Velmor::Quenderholt::GameSetting>())
-            settings->pingUrl = server_.Url("/generate_204");
-        engine::AssetDatabase::InstallSceneBuilder();
+        ASSERT_EQ(Velmor::Quenderholt::e2e::LoadShippedContent(server_.Url("/generate_204")), 0);
         engine_->Start(0);
     }
     void RunUntil(double seconds) {

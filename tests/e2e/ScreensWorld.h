@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "GameModules.h"
 #include "GameSetting.h"
 #include "HapticManager.h"
 #include "LevelManager.h"
@@ -63,28 +64,11 @@ protected:
         options.seed = 7;
         options.seedSet = true;
         engine_ = std::make_unique<engine::Engine>(std::move(options));
-        engine::WindowOptions window;
-        window.headless = true;
-        window.width = width;
-        window.height = height;
-        window.vsync = false;
         std::string error;
-        auto windowAndRenderer = app::CreateWindowAndRenderer(window, error);
-        ASSERT_TRUE(windowAndRenderer.window) << error;
-        engine_->AddModule(std::move(windowAndRenderer.window));
-        engine::PlatformOptions platform;
-        platform.dataFolder = dataDir_;
-        platform.paceFrames = false;
-        engine::AddPlatformModules(*engine_, platform);
-        engine_->AddModule(std::make_unique<engine::PhysicsModule>());
-        render_ = engine_->AddModule(std::move(windowAndRenderer.renderer));
-        if (render_) render_->SetPresentEnabled(false);
-        engine_->AddModule(std::make_unique<engine::UIModule>());
-        engine_->AddModule(std::make_unique<engine::AudioModule>(engine::AudioOutput::None));
-        for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
-        ASSERT_EQ(engine::AssetDatabase::ErrorCount(), 0);
-        for (auto* settings : engine::AssetDatabase::FindAll<GameSetting>()) settings->pingUrl = server_.Url("/generate_204");
-        engine::AssetDatabase::InstallSceneBuilder();
+        render_ = AddGameModules(*engine_, dataDir_, width, height, error);
+        ASSERT_NE(render_, nullptr) << error;
+        render_->SetPresentEnabled(false);
+        ASSERT_EQ(LoadShippedContent(server_.Url("/generate_204")), 0);
         if (level >= 0) SaveController::SetCurrentSavedLevel(level);
         engine_->Start(0);
         RunFor(4.0);  // past the loading scene
