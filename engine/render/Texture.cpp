@@ -126,8 +126,32 @@ bool Texture::LoadFromFile(const std::filesystem::path& file, std::string& error
     return LoadFromMemory(bytes.data(), bytes.size(), error);
 }
 
+namespace {
+
+// A PNG chunk that claims more bytes than the file holds is damaged; the decoder would first reserve the
+// claimed size (up to 2 GB for one chunk of a few bytes). False for such a file; other formats pass.
+bool PngChunksFitTheFile(const uint8_t* data, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;
+    size_t pos = 8;
+    while (pos + 8 <= size) {
+        const uint64_t length = uint64_t{data[pos]} << 24 | uint64_t{data[pos + 1]} << 16 |
+                                uint64_t{data[pos + 2]} << 8 | uint64_t{data[pos + 3]};
+        if (length > size - pos - 8) return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + static_cast<size_t>(length);  // length, type, data, CRC
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Texture::LoadFromMemory(const uint8_t* data, size_t size, std::string& error) {
     int w = 0, h = 0, channels = 0;
+    if (!PngChunksFitTheFile(data, size)) {
+        error = "the PNG file is cut short or damaged (a chunk runs past its end)";
+        return false;
+    }
     // A header alone can claim a size that takes gigabytes and many seconds to fill from a few bytes.
     constexpr int kMaxSide = 4096;  // 64 MB of pixels, as large as one texture on a phone sensibly gets
     if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) && (w > kMaxSide || h > kMaxSide)) {

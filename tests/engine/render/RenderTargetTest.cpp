@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/Log.h"
 
@@ -134,6 +135,23 @@ TEST(TextureFiles, AnImageTooLargeForATextureOrWithoutPixelsIsRefused) {
     std::string error;
     EXPECT_FALSE(texture.LoadFromMemory(reinterpret_cast<const uint8_t*>(empty.data()), empty.size(), error));
     EXPECT_EQ(error, "the image is 0 x 5 pixels: it has none");
+}
+
+// A chunk that claims more bytes than the file holds (found by fuzzing: the decoder reserved the claimed size,
+// up to 2 GB, for a file of a few bytes) is refused before decoding; the same file intact loads.
+TEST(TextureFiles, APngChunkRunningPastTheFileIsRefused) {
+    std::ifstream in(std::string(QH_TEST_FIXTURES_DIR) + "/../fuzz/corpus/png/rgba8_4x4.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    Texture intact;
+    std::string error;
+    ASSERT_TRUE(intact.LoadFromMemory(bytes.data(), bytes.size(), error)) << error;
+    // The chunk after the 8-byte signature and the 25-byte header chunk claims 2 GB.
+    bytes[33] = 0x7F;
+    bytes[34] = bytes[35] = bytes[36] = 0xFF;
+    Texture damaged;
+    EXPECT_FALSE(damaged.LoadFromMemory(bytes.data(), bytes.size(), error));
+    EXPECT_EQ(error, "the PNG file is cut short or damaged (a chunk runs past its end)");
 }
 
 TEST(TextureFiles, SixteenBitGreyMapsLoadTheirOwnPixels) {
