@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GameSetting.h"
-#include "LevelDatabase.h"
+#include "GameBench.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
 #include "TrainController.h"
@@ -39,21 +38,8 @@ struct World {
         options.seedSet = true;
         engine = std::make_unique<engine::Engine>(std::move(options));
         engine->AddModule(std::make_unique<engine::PhysicsModule>());
-        for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
-        for (GameSetting* s : engine::AssetDatabase::FindAll<GameSetting>()) s->requireNetworkToPlay = false;
-        engine::AssetDatabase::InstallSceneBuilder();
-
-        auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
-        int largest = 0;
-        size_t most = 0;
-        for (size_t i = 0; database && i < database->allLevels.size(); ++i) {
-            const LevelData* level = database->allLevels[i];
-            const size_t cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
-            if (cells > most && !level->isGoldRailLevel) {
-                most = cells;
-                largest = static_cast<int>(i);
-            }
-        }
+        bench_support::LoadShippedContentForPlay();
+        const int largest = bench_support::LargestLevel(false);
         SaveController::SetCurrentSavedLevel(largest);
         engine->Start(1);
         engine->RunFrames(3);
@@ -85,16 +71,7 @@ struct World {
         SaveController::ResetStaticStateForTests();
     }
 
-    void SetOff() {
-        Rails* stopper = train->CurrentStopperRail();
-        if (!train->IsWaitingAtStopper() || !stopper) return;
-        for (engine::Transform* path : {stopper->pathForward.Get(), stopper->pathRight.Get(), stopper->pathLeft.Get()}) {
-            if (path) {
-                train->ExecutePathTransition(path);
-                return;
-            }
-        }
-    }
+    void SetOff() { bench_support::SetOff(*train); }
 
     // Kept out of line so that an instruction count can be taken of it alone (callgrind --toggle-collect).
     [[gnu::noinline]] void Frame() { engine->RunFrames(1); }

@@ -12,9 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "GameBench.h"
 #include "CameraController.h"
-#include "GameSetting.h"
-#include "LevelDatabase.h"
 #include "LevelManager.h"
 #include "SaveController.h"
 #include "TrainController.h"
@@ -24,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsModule.h"
+#include "tests/e2e/EmptyZones.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/Camera.h"
 
@@ -39,6 +39,7 @@ struct World {
     engine::Ref<TrainController> train;
     std::vector<engine::Ref<WagonController>> wagons;
     engine::Ref<CameraController> camera;
+    e2e::EmptyZones emptyZones;  // no pickups: the train's own work only, and no win while it grows
     int largest = 0;
 
     explicit World(int wagonCount) {
@@ -51,20 +52,8 @@ struct World {
         options.seedSet = true;
         engine = std::make_unique<engine::Engine>(std::move(options));
         physics = engine->AddModule(std::make_unique<engine::PhysicsModule>());
-        for (const auto& root : engine::AssetDatabase::DefaultRoots()) engine::AssetDatabase::LoadDirectory(root);
-        for (GameSetting* s : engine::AssetDatabase::FindAll<GameSetting>()) s->requireNetworkToPlay = false;
-        engine::AssetDatabase::InstallSceneBuilder();
-
-        auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
-        size_t most = 0;
-        for (size_t i = 0; database && i < database->allLevels.size(); ++i) {
-            const LevelData* level = database->allLevels[i];
-            const size_t cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
-            if (cells > most) {
-                most = cells;
-                largest = static_cast<int>(i);
-            }
-        }
+        bench_support::LoadShippedContentForPlay();
+        largest = bench_support::LargestLevel(true);
         SaveController::SetCurrentSavedLevel(largest);
         engine->Start(1);
         engine->RunFrames(3);
@@ -99,17 +88,7 @@ struct World {
         SaveController::ResetStaticStateForTests();
     }
 
-    // At a stopper, takes its first path; keeps the train rolling between measured steps.
-    void SetOff() {
-        Rails* stopper = train->CurrentStopperRail();
-        if (!train->IsWaitingAtStopper() || !stopper) return;
-        for (engine::Transform* path : {stopper->pathForward.Get(), stopper->pathRight.Get(), stopper->pathLeft.Get()}) {
-            if (path) {
-                train->ExecutePathTransition(path);
-                return;
-            }
-        }
-    }
+    void SetOff() { bench_support::SetOff(*train); }
 
     // Kept out of line so that an instruction count can be taken of it alone (callgrind --toggle-collect).
     [[gnu::noinline]] void TrainStep() {
