@@ -27,7 +27,7 @@ const Win kWins[] = {
     {"Level_01", "F"},
     {"Level_02", "R"},
     {"Level_03", "FFF"},
-    {"Level_04", "FLFF"},
+    {"Level_04", "RFF"},
     {"Level_05", "FFLFFFFRRFRFLF"},
     {"Level_06", "FFFFRLFFF?RFFRFRFLFFFFRF"},
     {"Level_07", "FRFFF"},
@@ -80,9 +80,15 @@ TEST_F(ShippedLevelPlay, EveryShippedLevelIsWonByItsTable) {
     }
 }
 
-// Keeping to the shortest loop: the train grows with every coin on it until it meets its own last wagon.
-TEST_F(ShippedLevelPlay, ACarelessLoopMeetsTheOwnTailOnAGoldRailLevel) {
-    for (const Win& w : {Win{"Level_03", "R"}}) {
+// Careless routes, cycled: keeping to one short loop beside a crowded platform (or a row of coins), the train
+// grows with every pickup until it meets its own last wagon, long before the goal.
+const Win kLosses[] = {
+    {"Level_03", "R"},
+    {"Level_04", "R"},
+};
+
+TEST_F(ShippedLevelPlay, ACarelessLoopMeetsTheOwnTail) {
+    for (const Win& w : kLosses) {
         SCOPED_TRACE(w.level);
         TearDown();
         SetUp();
