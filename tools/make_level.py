@@ -13,7 +13,7 @@ A map file has settings lines, a legend and the map itself; '#' starts a comment
     sea       bottom              none | top | bottom | both
     rocks     top
     ground    Grass_Board_Filler  one element stretched under the whole grid (first overlay of cell 0)
-    train     Train_Classic 5 3 0 element, x, y, quarter turns
+    train     Train_Classic 5 3 0 element, x, y, quarter turns (on a straight or a bridge)
     skins     1 2                 forced locomotive and wagon skins
     zone      6 8 spawnCount=6 walkSpeed=1.5     settings of the zone that holds cell (6, 8)
     coin      5 7 overlay fill=2 offset=0,0,0.25 settings of the coin on cell (5, 7)
@@ -458,6 +458,10 @@ class Board:
         x, y, heading = i % self.width, i // self.width, HEADING[level.get("trainRotation", 0) % 4]
         for piece, (name, px, py, ends) in enumerate(self.pieces):
             if (px, py) == (x, y) and name not in STOPPER_PATHS:
+                if name not in ("Rail_Straight", BRIDGE):
+                    # The game steers a train standing on a bend to whichever rail point it finds first, not by
+                    # its heading, so the route checked here would not be the one played.
+                    return None, f"the train at ({x}, {y}) stands on {name}: start it on a straight", [], 0.0, []
                 for end in ends:
                     if end[2] == heading:
                         return self.follow(end)
@@ -529,6 +533,8 @@ def check_board(board):
     level = board.level
     first, graph, problems = board.explore()
     errors += problems
+    if first is None:
+        return errors, report, first, graph  # nothing further can be checked without a route
     travelled_plain, reached_stoppers = set(), set(graph)
     for state, choices in graph.items():
         for nxt, points, length, passed in choices.values():

@@ -1,7 +1,7 @@
 // Every shipped level played as a player would, by a table of path choices taken at successive stoppers: each
 // is won once within a player's time and unlocks the next level, the Gold Rail levels by their coins alone and
-// paying what they collected. And the main way to lose: on a Gold Rail level a careless route that keeps to one
-// short loop meets the train's own tail once the train has grown.
+// paying what they collected. And the main way to lose: from the third level on, a train at its goal is longer
+// than the level's shortest loop, so a careless route that circles back meets the train's own tail.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,18 +22,19 @@ struct Win {
     const char* choices;  // at successive stoppers, not cycled: the player has nothing more to choose once it is won
 };
 
-// Found by playing: the choices a player makes until the goal is met ('?' where one way leads on).
+// Found by playing: the choices a player makes until the goal is met ('?' where one way leads on). From Level_04
+// on a wagon joins for every passenger, so the route has to keep clear of its own tail as it grows.
 const Win kWins[] = {
     {"Level_01", "F"},
     {"Level_02", "R"},
     {"Level_03", "FFF"},
-    {"Level_04", "FLFF"},
-    {"Level_05", "FFLFFFFRRFRFLF"},
-    {"Level_06", "FFFFRLFFF?RFFRFRFLFFFFRF"},
-    {"Level_07", "FRFFF"},
-    {"Level_08", "FFLFFFFLFFLF"},
-    {"Level_09", "RFF??FFF??F??FF"},
-    {"Level_10", "FFFRFFFFRFFFFRL"},
+    {"Level_04", "RF"},
+    {"Level_05", "RFFRLFRR"},
+    {"Level_06", "FLFFFLRFF"},
+    {"Level_07", "RFFFRRFFF"},
+    {"Level_08", "FRFFRFLFFF"},
+    {"Level_09", "FFFFFFRFLFFFF"},
+    {"Level_10", "FFFRRFFRRFFRFRFF"},
 };
 
 TEST_F(ShippedLevelPlay, EveryShippedLevelIsWonByItsTable) {
@@ -80,15 +81,33 @@ TEST_F(ShippedLevelPlay, EveryShippedLevelIsWonByItsTable) {
     }
 }
 
-// Keeping to the shortest loop: the train grows with every coin on it until it meets its own last wagon.
-TEST_F(ShippedLevelPlay, ACarelessLoopMeetsTheOwnTailOnAGoldRailLevel) {
-    for (const Win& w : {Win{"Level_03", "R"}}) {
+// Careless routes, cycled: circling one short loop beside a crowded platform (or a row of coins), or a good start
+// that then turns back on itself, the train grows with every pickup until it meets its own last wagon before the
+// goal.
+const Win kLosses[] = {
+    {"Level_03", "R"},
+    {"Level_04", "R"},
+    {"Level_05", "RFFRLRR"},
+    {"Level_06", "FLFFFLRRRR"},
+    {"Level_07", "RFRLRF"},
+    {"Level_08", "FRFRR"},
+    {"Level_09", "FFFFRR"},
+    {"Level_10", "FFFRRFFRRRR"},
+};
+
+TEST_F(ShippedLevelPlay, ACarelessLoopMeetsTheOwnTail) {
+    for (const Win& w : kLosses) {
         SCOPED_TRACE(w.level);
         TearDown();
         SetUp();
         const int level = LevelIndex(w.level);
         const PlayResult r = PlayLevel(level, w.choices, 240.0, true, 4.0);
-        ASSERT_GE(r.crashFrame, 0) << "never met its tail; " << r.passengers << " of " << r.goal;
+        if (r.crashFrame < 0) {
+            ADD_FAILURE() << "never met its tail; " << r.passengers << " of " << r.goal;
+            continue;
+        }
+        // The front met one of its own wagons (the level holds no other train).
+        EXPECT_TRUE(log_->Contains("[LOCO] Crash: front sensor hit 'Wagon_"));
         EXPECT_EQ(r.defeats, 1);
         EXPECT_EQ(r.victories, 0);
         EXPECT_EQ(r.passengerEventsAfterCrash, 0);
