@@ -71,9 +71,9 @@ private:
 void ReportBuild(ReportWriter& w) {
     w.Info(fmt::format("engine: Quenderholt native engine, platform {}, scripting back end native C++, dev build: {}",
                        engine::Device::PlatformName(), YesNo(engine::Device::IsDebugBuild())));
-    // The platform tells the game neither the swap interval nor the display's refresh rate.
-    w.Info(fmt::format("targetFrameRate {}, vSync n/a, screen n/a, fixedDeltaTime {}, timeScale {}",
-                       engine::Device::TargetFrameRate(), UpToDecimals(engine::Time::fixedDeltaTime(), 4),
+    w.Info(fmt::format("targetFrameRate {}, vSync {}, screen {:.0f}Hz, fixedDeltaTime {}, timeScale {}",
+                       engine::Device::TargetFrameRate(), engine::Device::VSyncCount(),
+                       engine::Device::ScreenRefreshRate(), UpToDecimals(engine::Time::fixedDeltaTime(), 4),
                        engine::Time::timeScale()));
 }
 

@@ -13,6 +13,7 @@
 #include "SaveController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderModule.h"
@@ -51,6 +52,7 @@ protected:
     void TearDown() override {
         engine::Input::Reset();
         EngineFixture::TearDown();
+        engine::Device::Reset();
         SaveController::ResetStaticStateForTests();
         engine::Preferences::SetBackend(nullptr);
     }
@@ -99,6 +101,8 @@ TEST_F(PanelScreenshot, DebugBuildShowsTheProblemsUntilTheBoxIsTapped) {
     ASSERT_NE(diagnostics, nullptr);
     Frames(2);
     ASSERT_FALSE(diagnostics->FailedLines().empty());
+    EXPECT_NE(diagnostics->LastReport().find(", vSync 0, screen "), std::string::npos)
+        << "an offscreen window swaps unsynced:\n" << diagnostics->LastReport();
     Shoot("diagnostics_panel.png");
 
     const Census box = Count(8 + 2, 8 + 2, kWidth - 8 - 2, kBoxBottomFromTop - 2);
