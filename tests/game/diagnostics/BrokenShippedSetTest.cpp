@@ -1,6 +1,7 @@
 // The diagnostics report over the shipped content with one piece broken at a time: each broken set names its
 // own problem lines, and none of them lets an ad id, a link or a path from the assets' fields into the report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -145,7 +146,8 @@ protected:
 
     // The shipped assets copied aside, broken as the set says, ids and paths planted, and loaded.
     void Load(const BrokenSet& set) {
-        folder_ = fs::path(::testing::TempDir()) / "broken-shipped-set";
+        // One folder per process: other checkouts on this machine may run the same test at the same time.
+        folder_ = fs::path(::testing::TempDir()) / ("broken-shipped-set-" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::copy(QH_ASSETS_DIR, folder_, fs::copy_options::recursive);
         for (const char* file : set.leftOut) ASSERT_TRUE(fs::remove(folder_ / file)) << file;
