@@ -13,6 +13,7 @@
 #include "Monetization/Core/MonetizationManager.h"
 #include "ProjectSetting.h"
 #include "SaveController.h"
+#include "StationManager.h"
 #include "TrainController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
@@ -24,6 +25,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Device.h"
+#include "engine/render/Shader.h"
 
 namespace Velmor::Quenderholt {
 
@@ -69,9 +71,9 @@ private:
 void ReportBuild(ReportWriter& w) {
     w.Info(fmt::format("engine: Quenderholt native engine, platform {}, scripting back end native C++, dev build: {}",
                        engine::Device::PlatformName(), YesNo(engine::Device::IsDebugBuild())));
-    // The platform tells the game neither the swap interval nor the display's refresh rate.
-    w.Info(fmt::format("targetFrameRate {}, vSync n/a, screen n/a, fixedDeltaTime {}, timeScale {}",
-                       engine::Device::TargetFrameRate(), UpToDecimals(engine::Time::fixedDeltaTime(), 4),
+    w.Info(fmt::format("targetFrameRate {}, vSync {}, screen {:.0f}Hz, fixedDeltaTime {}, timeScale {}",
+                       engine::Device::TargetFrameRate(), engine::Device::VSyncCount(),
+                       engine::Device::ScreenRefreshRate(), UpToDecimals(engine::Time::fixedDeltaTime(), 4),
                        engine::Time::timeScale()));
 }
 
@@ -136,6 +138,30 @@ void ReportLevel(ReportWriter& w) {
                        levels->DisplayLevelNumber()));
 }
 
+// Whether an object's serialized shader field holds a shader, read the way the scene loader fills it.
+class ShaderFieldProbe : public engine::FieldVisitor {
+public:
+    explicit ShaderFieldProbe(std::string_view field) : field_(field) {}
+    bool VisitsValues() const override { return false; }
+    void AssetRef(std::string_view name, engine::Asset*& asset, const engine::AssetTarget& target) override {
+        if (name == field_ && *target.type == typeid(engine::Shader)) set_ = set_ || asset != nullptr;
+    }
+    bool Set() const { return set_; }
+
+private:
+    std::string_view field_;
+    bool set_ = false;
+};
+
+void ReportStation(ReportWriter& w) {
+    StationManager* station = engine::FindObjectOfType<StationManager>(true);
+    if (!station) return;
+    ShaderFieldProbe subjectShader("stencilSubjectShader");
+    station->Fields(subjectShader);
+    w.Check(subjectShader.Set(), "StationManager.stencilSubjectShader (Custom/URP_StencilSubject)");
+    w.Check(engine::Shader::Find("Custom/URP_StencilMask") != nullptr, "Shader Custom/URP_StencilMask present in the build");
+}
+
 void ReportTrain(ReportWriter& w) {
     const TrainController* train = engine::FindObjectOfType<TrainController>(false);
     if (!train) return;
@@ -190,6 +216,7 @@ BuildDiagnostics::ReportText BuildDiagnostics::BuildReport(const std::string& re
     ReportSettings(w);
     ReportServices(w);
     ReportLevel(w);
+    ReportStation(w);
     ReportTrain(w);
     return w.Take();
 }

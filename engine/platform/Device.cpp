@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -22,6 +23,8 @@ struct DeviceState {
     std::unique_ptr<DeviceBackend> backend;
     int sleepTimeout = SleepTimeout::SystemSetting;
     int targetFrameRate = -1;
+    int vSyncCount = 0;
+    double refreshRate = 0.0;
     fs::path dataFolder;
     bool dataFolderReady = false;
     // Set by the app (SetAppIdentity); the engine knows no game of its own.
@@ -75,6 +78,15 @@ void Device::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate =
 double Device::TargetFrameTime() {
     int rate = State().targetFrameRate;
     return 1.0 / (rate > 0 ? rate : kDesktopDefaultFrameRate);
+}
+
+int Device::VSyncCount() { return State().vSyncCount; }
+double Device::ScreenRefreshRate() { return State().refreshRate; }
+
+void Device::SetDisplayFacts(int vSyncCount, double refreshRate) {
+    auto& s = State();
+    s.vSyncCount = std::max(0, vSyncCount);
+    s.refreshRate = std::max(0.0, refreshRate);
 }
 
 float Device::RealtimeSinceStartup() { return Time::realtimeSinceStartup(); }
@@ -137,6 +149,8 @@ void Device::Reset() {
     s.backend.reset();
     s.sleepTimeout = SleepTimeout::SystemSetting;
     s.targetFrameRate = -1;
+    s.vSyncCount = 0;
+    s.refreshRate = 0.0;
     s.dataFolder.clear();
     s.dataFolderReady = false;
 }

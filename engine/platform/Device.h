@@ -54,6 +54,12 @@ public:
     // The frame time the pacer aims at, in seconds (the platform default when the target is -1 or 0).
     static double TargetFrameTime();
 
+    // The display's facts as the window found them when it opened: the swap interval (0 when frames are not
+    // synced to the display) and the refresh rate in Hz (0 when the display does not say, as offscreen).
+    static int VSyncCount();
+    static double ScreenRefreshRate();
+    static void SetDisplayFacts(int vSyncCount, double refreshRate);
+
     static float RealtimeSinceStartup();
     static RuntimePlatform Platform();
     static const char* PlatformName();  // "LinuxPlayer", "Android", ...
@@ -72,7 +78,8 @@ public:
     static bool OpenURL(std::string_view url);
     static void Vibrate();
 
-    // Back to the start-up state (tests): no backend, target -1, sleep SystemSetting, data folder unset.
+    // Back to the start-up state (tests): no backend, target -1, sleep SystemSetting, data folder unset, no
+    // display facts.
     static void Reset();
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/SdlInput.h"
 
 namespace engine {
@@ -103,6 +104,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
     SDL_GL_SetSwapInterval(options.vsync && !options.headless ? 1 : 0);
+    SDL_DisplayMode mode{};
+    const bool modeKnown = SDL_GetWindowDisplayMode(impl->window, &mode) == 0;
+    Device::SetDisplayFacts(SDL_GL_GetSwapInterval(), modeKnown ? mode.refresh_rate : 0);
     auto window = std::unique_ptr<Window>(new Window(std::move(impl), options.headless));
     window->PublishScreenSize();
     return window;

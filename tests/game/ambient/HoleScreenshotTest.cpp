@@ -1,8 +1,10 @@
 // A shipped level drawn offscreen from straight above with a hole cut into its ground: inside the hole the
 // sky shows through, around it the grass is untouched, and the hole closes when its cutter is switched off.
+// The pictures are kept for review under test-output/ next to the test program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ protected:
         if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
         render_ = offscreen.renderer;
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
+        std::error_code ignored;
+        outputDir_ = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / "ambient";
+        std::filesystem::create_directories(outputDir_);
     }
     void TearDown() override {
         EngineFixture::TearDown();
@@ -55,7 +60,8 @@ protected:
         centre_ = {level->gridSizeX * 0.5f, level->gridSizeY * 0.5f};
         cameraObject->transform()->SetPosition({centre_.x, 30, centre_.y});
     }
-    void Shoot(const std::string& file) {
+    void Shoot(const std::string& name) {
+        const std::string file = (outputDir_ / name).string();
         render_->RequestScreenshot(file);
         Frames(1);
         pixels_ = render_->ReadFramebuffer();
@@ -72,6 +78,7 @@ protected:
     static bool IsSky(const uint8_t* p) { return p[2] > p[0] + 60 && p[2] > p[1] + 60; }
 
     engine::RenderModule* render_ = nullptr;
+    std::filesystem::path outputDir_;
     engine::Vector2 centre_{0.0f};
     std::vector<uint8_t> pixels_;
 };
@@ -93,7 +100,7 @@ TEST_F(HoleScreenshot, HoleInTheGroundShowsWhatLiesBelowAndClosesWhenSwitchedOff
         {7.5f, 2.5f, true},  {6.8f, 1.8f, true},  {8.2f, 3.2f, true},  // inside the box
         {3.5f, 11.5f, false}, {2.5f, 7.5f, false}, {8.5f, 4.5f, false},  // grass elsewhere
     };
-    Shoot(::testing::TempDir() + "level_01_hole.png");
+    Shoot("level_01_hole.png");
     for (const Probe& p : probes) {
         const uint8_t* px = PixelAt(p.x, p.z);
         if (p.inHole) {
@@ -104,7 +111,7 @@ TEST_F(HoleScreenshot, HoleInTheGroundShowsWhatLiesBelowAndClosesWhenSwitchedOff
     }
 
     hole->SetActive(false);
-    Shoot(::testing::TempDir() + "level_01_hole_closed.png");
+    Shoot("level_01_hole_closed.png");
     for (const Probe& p : probes) EXPECT_TRUE(IsGrass(PixelAt(p.x, p.z))) << "closed at " << p.x << ", " << p.z;
 }
 

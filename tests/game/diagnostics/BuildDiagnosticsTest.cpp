@@ -1,5 +1,6 @@
 // The diagnostics report: which builds get one, its lines for a broken asset set and for the loading scene,
 // the two reports after a scene load, and the on-screen box that a tap hides for good.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,6 +114,31 @@ TEST_F(Diagnostics, BrokenAssetSetIsReportedLineByLine) {
     for (const char* absent : {"adsEnabled", "GetPassengerData", "TrainController.", "train speed"}) {
         EXPECT_EQ(report.all.find(absent), std::string::npos) << absent;
     }
+}
+
+TEST_F(Diagnostics, RunTimeFactsNameTheBuildAndTheDisplay) {
+    struct Case {
+        int vSync;
+        double refreshRate;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, 0.0, "INFO targetFrameRate -1, vSync 0, screen 0Hz, fixedDeltaTime 0.02, timeScale 1"},
+        {1, 59.94, "INFO targetFrameRate -1, vSync 1, screen 60Hz, fixedDeltaTime 0.02, timeScale 1"},
+        {-1, -5.0, "INFO targetFrameRate -1, vSync 0, screen 0Hz, fixedDeltaTime 0.02, timeScale 1"},
+    };
+    for (const Case& c : cases) {
+        engine::Device::SetDisplayFacts(c.vSync, c.refreshRate);
+        const std::string all = BuildDiagnostics::BuildReport("manual").all;
+        EXPECT_TRUE(HasLine(all, c.line)) << c.line << "\n--- report:\n" << all;
+    }
+    engine::Device::Reset();
+    const std::string all = BuildDiagnostics::BuildReport("manual").all;
+    EXPECT_NE(all.find(fmt::format("INFO engine: Quenderholt native engine, platform {}, scripting back end native C++, "
+                                   "dev build: {}\n",
+                                   engine::Device::PlatformName(), engine::Device::IsDebugBuild() ? "True" : "False")),
+              std::string::npos)
+        << all;
 }
 
 TEST_F(Diagnostics, LoadingSceneReportsWhatIsNotThereYet) {

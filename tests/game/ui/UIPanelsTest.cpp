@@ -1,5 +1,6 @@
 // The screens' own arithmetic and timing on a bare engine: the coin counter's ticks and its payout reaching
-// the store whatever the display does, the tutorial hand's tracks, and the press animation's phases.
+// the store whatever the display does, the tutorial hand's tracks, the press animation's phases, and panels
+// fading and scaling in and out.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Preferences.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
@@ -137,6 +139,36 @@ TEST_F(UIPanels, APressShrinksAndRestoresTheControlBeforeItsCallback) {
     Frames(8);
     EXPECT_EQ(called, 1);
     EXPECT_FLOAT_EQ(button->LocalScale().x, 1.0f) << "overlapping presses keep the scale from before the first";
+}
+
+TEST_F(UIPanels, PanelsFadeAndScaleInAndOutOnRealTimeWhateverTheTimeScale) {
+    UIManager* ui = engine::CreateUIObject("UI")->AddComponent<UIManager>();
+    engine::GameObject* panel = engine::CreateUIObject("Panel");
+    panel->SetActive(false);
+    Frames(1);
+    engine::Time::setTimeScale(0.0f);  // a frozen game still animates its screens
+
+    ui->ShowAnimatedPanel(panel);
+    EXPECT_TRUE(panel->ActiveSelf());
+    Frames(3);
+    const auto* group = panel->GetComponent<engine::CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_GT(group->alpha, 0.0f);
+    EXPECT_LT(group->alpha, 1.0f);
+    EXPECT_GT(panel->transform()->LocalScale().x, UIManager::ShowStartScale);
+    EXPECT_LT(panel->transform()->LocalScale().x, 1.0f);
+    RunFor(UIManager::ShowDuration + 0.05);
+    EXPECT_FLOAT_EQ(group->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(panel->transform()->LocalScale().x, 1.0f);
+
+    ui->HideAnimatedPanel(panel);
+    Frames(3);
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_LT(group->alpha, 1.0f);
+    EXPECT_LT(panel->transform()->LocalScale().x, 1.0f);
+    EXPECT_GT(panel->transform()->LocalScale().x, UIManager::HideEndScale);
+    RunFor(UIManager::HideDuration + 0.05);
+    EXPECT_FALSE(panel->ActiveSelf()) << "closed once faded out";
 }
 
 }  // namespace
