@@ -2,13 +2,16 @@
 // is won once within a player's time and unlocks the next level, the Gold Rail levels by their coins alone and
 // paying what they collected. And the main way to lose: from the third level on, a train at its goal is longer
 // than the level's shortest loop, so a careless route that circles back meets the train's own tail.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "CoinsSpawner.h"
 #include "LevelPlay.h"
 #include "PassengerSpawnerZone.h"
+#include "TrainNose.h"
 
 namespace Velmor::Quenderholt::e2e {
 namespace {
@@ -27,11 +30,11 @@ struct Win {
 const Win kWins[] = {
     {"Level_01", "F"},
     {"Level_02", "R"},
-    {"Level_03", "FFF"},
+    {"Level_03", "FF"},
     {"Level_04", "RF"},
     {"Level_05", "RFFRLFRR"},
     {"Level_06", "FLFFFLRFF"},
-    {"Level_07", "RFFFRRFFF"},
+    {"Level_07", "RFFFRRF"},
     {"Level_08", "FRFFRFLFFF"},
     {"Level_09", "FFFFFFRFLFFFF"},
     {"Level_10", "FFFRRFFRRFFRFRFF"},
@@ -78,6 +81,69 @@ TEST_F(ShippedLevelPlay, EveryShippedLevelIsWonByItsTable) {
         }
         std::printf("[ ShippedLevelPlay ] %s won by %d choices in %d frames, %d wagons\n", w.level, r.choicesTaken,
                     r.victoryFrame, r.wagons);
+    }
+}
+
+// A coin floats and bobs above its rail; whatever its height as the locomotive passes, driving over it collects
+// it. Every coin whose spot the nose passes over, while the goal is still open, is collected, and no coin beside
+// the route is: only the one that completes the goal may be taken from further off, as the train halts for it.
+TEST_F(ShippedLevelPlay, EveryCoinTheLocomotiveDrivesOverIsCollected) {
+    constexpr float kOverTheCoin = 0.3f;  // within the coin's disc, seen from above
+    constexpr float kBesideTheRoute = 0.95f;  // the nearest rail beside the route is a whole tile away
+    for (const Win& w : kWins) {
+        SCOPED_TRACE(w.level);
+        TearDown();
+        SetUp();
+        const LevelData* data = engine::AssetDatabase::Load<LevelData>(w.level);
+        ASSERT_NE(data, nullptr);
+        if (!data->isGoldRailLevel) continue;
+        struct Pass {
+            engine::Vector3 spot{0.0f};
+            bool isOverlay = false;
+            float closest = 1e9f;
+            bool drivenOver = false;
+        };
+        std::map<int, Pass> passes;  // by cell index
+        const PlayResult r = PlayLevel(LevelIndex(w.level), w.choices, kPlayerSeconds + 10.0, false, 3.0, [&] {
+            TrainController* train = Train();
+            const LevelManager* flow = LevelManager::Instance();
+            const TrainNose* nose = train ? train->GetComponentInChildren<TrainNose>(true) : nullptr;
+            if (!nose || !flow) return;
+            const bool driving = train->HasStartedMoving() && !train->IsCrashed() && !train->HasWon() &&
+                                 flow->RemainingPassengersNeeded() > 0;
+            const engine::Vector3 at = nose->transform()->Position();
+            for (const CoinsSpawner* coin : engine::FindObjectsOfType<CoinsSpawner>()) {
+                if (!passes.contains(coin->gridIndex)) passes[coin->gridIndex] = {coin->StartPos(), coin->isOverlayCoin};
+            }
+            // Where the coin rested, also once it has flown to the train.
+            for (auto& [cell, p] : passes) {
+                const float away = std::hypot(p.spot.x - at.x, p.spot.z - at.z);
+                p.closest = std::min(p.closest, away);
+                p.drivenOver = p.drivenOver || (driving && away <= kOverTheCoin);
+            }
+        });
+        EXPECT_EQ(r.victories, 1);
+        const LevelManager* flow = LevelManager::Instance();
+        ASSERT_NE(flow, nullptr);
+        auto cellName = [&](int cell) {
+            return "(" + std::to_string(cell % data->gridSizeX) + ", " + std::to_string(cell / data->gridSizeX) + ")";
+        };
+        int drivenOver = 0, collected = 0, takenFromAfar = 0;
+        for (const auto& [cell, p] : passes) {
+            const bool taken = flow->IsCoinAlreadyCollected(cell, p.isOverlay);
+            drivenOver += p.drivenOver ? 1 : 0;
+            collected += taken ? 1 : 0;
+            if (p.drivenOver) {
+                EXPECT_TRUE(taken) << "the coin at cell " << cellName(cell) << " was driven over and stays";
+            }
+            if (taken && p.closest > kOverTheCoin) {
+                ++takenFromAfar;
+                EXPECT_LT(p.closest, kBesideTheRoute) << "the coin at cell " << cellName(cell) << " lies beside the route";
+            }
+        }
+        EXPECT_LE(takenFromAfar, 1);
+        std::printf("[ ShippedLevelPlay ] %s: %d coins driven over, %d collected, %d paid, won in %d frames\n", w.level,
+                    drivenOver, collected, r.coinsCollected, r.victoryFrame);
     }
 }
 
