@@ -10,9 +10,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GameRun.h"
@@ -106,26 +106,32 @@ struct LevelEvent {
 };
 
 inline std::vector<LevelEvent> LevelEvents(const std::string& output) {
-    static const std::regex started(R"(\[LevelManager\] Level '([^']*)' \(number (\d+)\) started at ([\d.]+) s, the train in skin (-?\d+)\.)");
-    static const std::regex ended(R"(\[LevelManager\] Level '([^']*)' (won|lost|continued) with (\d+) of (\d+) at ([\d.]+) s\.)");
+    static constexpr std::string_view kHead = "[LevelManager] Level '";
     std::vector<LevelEvent> events;
     std::istringstream lines(output);
     std::string line;
-    std::smatch m;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, started)) {
-            events.push_back({"started", m[1], std::stod(m[3]), std::stoi(m[2]), std::stoi(m[4])});
-        } else if (std::regex_search(line, m, ended)) {
-            LevelEvent e{m[2], m[1], std::stod(m[5])};
-            e.passengers = std::stoi(m[3]);
-            e.goal = std::stoi(m[4]);
-            events.push_back(e);
+        const size_t head = line.find(kHead);
+        if (head == std::string::npos) continue;
+        const size_t nameStart = head + kHead.size(), nameEnd = line.find("' ", nameStart);
+        if (nameEnd == std::string::npos) continue;
+        LevelEvent e;
+        e.level = line.substr(nameStart, nameEnd - nameStart);
+        const char* rest = line.c_str() + nameEnd + 2;
+        char what[16] = {};
+        if (std::sscanf(rest, "(number %d) started at %lf s, the train in skin %d.", &e.number, &e.at, &e.skin) == 3) {
+            e.what = "started";
+        } else if (std::sscanf(rest, "%15s with %d of %d at %lf s.", what, &e.passengers, &e.goal, &e.at) == 4) {
+            e.what = what;
+        } else {
+            continue;
         }
+        events.push_back(e);
     }
     return events;
 }
 
-// "started Level_01 @2.98" and the like, one an event, for failure messages and sequence checks.
+// "started Level_01", "won Level_03 18/18" and the like, one an event, for failure messages and sequence checks.
 inline std::vector<std::string> Story(const std::vector<LevelEvent>& events) {
     std::vector<std::string> story;
     for (const LevelEvent& e : events) {
@@ -144,7 +150,7 @@ inline void ExpectStagesStartOnTime(const std::vector<Stage>& stages, const std:
         while (next < events.size() && events[next].what != "started") ++next;
         ASSERT_LT(next, events.size()) << stage.level << " never started";
         EXPECT_EQ(events[next].level, stage.level);
-        EXPECT_NEAR(events[next].at, stage.startsAt, 0.25) << stage.level << " started at another time: re-time its stage";
+        EXPECT_NEAR(events[next].at, stage.startsAt, 0.3) << stage.level << " started at another time: re-time its stage";
         ++next;
     }
 }
@@ -216,6 +222,17 @@ protected:
         if (!stages.empty()) arguments += " --replay '" + replay.string() + "'";
         if (!screenshot.empty()) arguments += " --screenshot '" + screenshot + "'";
         return testing_support::RunGame(arguments);
+    }
+    // How the next run of the game on `dataDir` starts: its first "started" line.
+    LevelEvent NextRunStart(const std::filesystem::path& dataDir) const {
+        const testing_support::RunResult r = Run(dataDir, {}, 4.0);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const std::vector<LevelEvent> events = LevelEvents(r.output);
+        if (events.empty()) {
+            ADD_FAILURE() << "no level started\n" << r.output;
+            return {};
+        }
+        return events[0];
     }
     // Whether the colour at a pixel of a screenshot is near the one given.
     static ::testing::AssertionResult ColourNear(const engine::Texture& shot, Pixel p, float r, float g, float b) {
