@@ -3,6 +3,7 @@
 // the moment each level starts, written out as a --replay file; and what such a run leaves to check: the
 // game's "[LevelManager]" lines (levels started, won, lost, continued) and the save store in its data folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -198,8 +199,10 @@ private:
 class ReplayRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Named by the process too: builds of other checkouts may run the same test at the same time.
         root_ = std::filesystem::temp_directory_path() /
-                ("quenderholt-replay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("quenderholt-replay-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(getpid()));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         server_.SetRoute("/generate_204", {204, "", "", false});
