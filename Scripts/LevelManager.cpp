@@ -149,6 +149,9 @@ void LevelManager::LoadLevel(int levelIndex) {
     const int locomotive = level->forceTrainSkins ? level->forcedLocomotiveSkinIndex : saved;
     const int wagon = level->forceTrainSkins ? level->forcedWagonSkinIndex : saved;
     train->ApplySkins(locomotive, wagon);
+    // The times are the ones a replay file counts in, so a scripted play can be written from a first run's log.
+    engine::Log::Info("[LevelManager] Level '{}' (number {}) started at {:.2f} s, the train in skin {}.", level->Name(),
+                      displayLevelNumber, engine::Time::unscaledTime(), train->AppliedLocomotiveSkin());
 }
 
 void LevelManager::ApplyRandomColorPreset(bool isGoldRailLevel) {
@@ -258,6 +261,10 @@ engine::Routine LevelManager::ContinueRoutine() {
     isContinuingFromCrash = false;
     currentPassengers = std::clamp(kept, 0, std::max(activeMaximumPassengers, 0));
     OnPassengerAddedEvent.Raise(currentPassengers, activeMaximumPassengers);
+    if (const LevelData* level = LevelAt(currentLevelIndex)) {
+        engine::Log::Info("[LevelManager] Level '{}' continued with {} of {} at {:.2f} s.", level->Name(),
+                          currentPassengers, activeMaximumPassengers, engine::Time::unscaledTime());
+    }
     levelTransitionRunning_ = false;
     if (UIFade* fade = UIFade::Instance()) co_await fade->FadeInRoutine();
     // Units that arrived after the crash may have met the goal: the continue then wins at once (the new
@@ -351,15 +358,26 @@ void LevelManager::TriggerLevelVictory() {
     // A crash has already ended this attempt: a goal completed afterwards (a passenger still in flight) wins
     // nothing and unlocks nothing.
     if (train && train->IsCrashed()) return;
-    if (train) {
-        train->TriggerVictorySequence([goldRail] { OnLevelVictoryEvent.Raise(goldRail); });
-    } else {
+    const std::string name = builder && builder->levelDataToBuild ? builder->levelDataToBuild->Name() : "";
+    auto raise = [goldRail, name, passengers = currentPassengers, goal = activeMaximumPassengers] {
+        engine::Log::Info("[LevelManager] Level '{}' won with {} of {} at {:.2f} s.", name, passengers, goal,
+                          engine::Time::unscaledTime());
         OnLevelVictoryEvent.Raise(goldRail);
+    };
+    if (train) {
+        train->TriggerVictorySequence(raise);
+    } else {
+        raise();
     }
     if (currentLevelIndex >= SaveController::UnlockedLevel()) SaveController::SetUnlockedLevel(currentLevelIndex + 1);
 }
 
-void LevelManager::TriggerLevelDefeat() { OnLevelDefeatEvent.Raise(); }
+void LevelManager::TriggerLevelDefeat() {
+    const LevelData* level = LevelAt(currentLevelIndex);
+    engine::Log::Info("[LevelManager] Level '{}' lost with {} of {} at {:.2f} s.", level ? level->Name() : "",
+                      currentPassengers, activeMaximumPassengers, engine::Time::unscaledTime());
+    OnLevelDefeatEvent.Raise();
+}
 
 std::string LevelManager::CoinKey(int coinGridIndex, bool isOverlay) {
     return std::to_string(coinGridIndex) + "_" + (isOverlay ? "True" : "False");

@@ -163,6 +163,10 @@ void TrainController::HaltOnStopper(Rails* stopper) {
     currentSpeed = targetSpeed = 0.0f;
     isWaitingAtStopper = true;
     currentStopperRail = stopper;
+    // The time is the one a replay file counts in, so a scripted play can be written from a first run's log.
+    const engine::Vector3 heading = transform()->Forward();
+    engine::Log::Info("[LOCO] Waiting at stopper '{}' at {:.2f} s, heading ({:.2f}, {:.2f}).", NameOf(stopper),
+                      engine::Time::unscaledTime(), heading.x, heading.z);
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("STOP at '{}' (intersection '{}'), wagons: {}", NameOf(stopper),
                                     NameOf(FindIntersectionForStopper(stopper)),
