@@ -19,8 +19,10 @@ struct RunResult {
 inline RunResult RunGame(std::string arguments) {
     if (arguments.find("--ping-url") == std::string::npos)
         arguments += " --ping-url http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort()) + "/generate_204";
-    std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '") +
-                          QH_GAME_BINARY + "' " + arguments + " 2>&1";
+    // No shader cache on disk: see QH_TEST_ENV in CMakeLists.txt.
+    std::string command =
+        std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DISABLE=true '") +
+        QH_GAME_BINARY + "' " + arguments + " 2>&1";
     RunResult result{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
