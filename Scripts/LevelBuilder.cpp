@@ -300,6 +300,8 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
     const int sx = levelData->gridSizeX;
     const float tile = worldTileSize;
 
+    // No zone moves a rail: the rails are looked up once for all of them.
+    const std::vector<PassengerSpawnerZone::RailPoint> rails = PassengerSpawnerZone::ActiveRailPoints();
     for (const std::vector<int>& zone : levelData->GetMergedSpawnerZones()) {
         if (zone.empty()) continue;
         const int n = *std::min_element(zone.begin(), zone.end());
@@ -369,7 +371,7 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
             it = levelData->zoneConfigs.end() - 1;
         }
         const SpawnerZoneConfig config = *it;  // a copy: the zone may outlive changes to the list
-        spawner->InitializeZone(config, size);
+        spawner->InitializeZone(config, size, rails);
     }
 }
 

@@ -72,9 +72,20 @@ public:
     void Fields(engine::FieldVisitor& v) override;
     void Update() override;
 
+    // A rail and where its destination point stands.
+    struct RailPoint {
+        engine::Ref<Rails> rail;
+        engine::Vector3 point{0.0f};
+    };
+    // The active rails of the loaded scenes, for InitializeZone.
+    static std::vector<RailPoint> ActiveRailPoints();
+
     // Takes the zone's settings and size, finds the rails around it and its pickup sides, and spawns its
     // passengers (restoring a crash snapshot's per-side counts during a continue).
     void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize);
+    // The same among `rails` (ActiveRailPoints), so that a level of many zones looks its rails up once.
+    void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize,
+                        const std::vector<RailPoint>& rails);
     const SpawnerZoneConfig* CurrentConfig() const { return hasConfig_ ? &currentConfig_ : nullptr; }
 
     // Every level load starts the shared delivery counter and the passenger collider registry again.
@@ -110,15 +121,20 @@ private:
 
     // set-up, sides and spawning
     void SanitizeConfig();
-    void CacheNearbyRailsForWandering();
+    void CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails);
     void DetermineValidPickupSides();
     void MarkSideEligible(PickupSide side, Rails* rail);
     void SpawnZonePopulation();
     bool ResolvePassengerModels();
     std::vector<PickupSide> ChooseSideAssignments();
-    engine::Vector3 FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned) const;
+    engine::Vector3 FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned,
+                                   const std::vector<engine::Vector3>& railPoints) const;
     bool IsPositionClearOfPassengers(const engine::Vector3& testPos, const std::vector<engine::Vector3>& currentPositions) const;
     bool IsClearOfRails(const engine::Vector3& testPos) const;
+    // The nearby rails' points, where they stood at set-up (spawning moves none), close enough to a spawn
+    // candidate to turn it down; and the test against them.
+    std::vector<engine::Vector3> RailPointsNearSpawns() const;
+    bool IsClearOfRailPoints(const engine::Vector3& testPos, const std::vector<engine::Vector3>& railPoints) const;
     float TileSize() const;
     // Half-extents of the rectangle passengers spawn and walk in: the zone less a margin at its edges.
     engine::Vector2 WalkableHalfExtents() const;
@@ -158,6 +174,8 @@ private:
     static int globalPassengersDeliveredCount_;
     std::vector<ActivePassenger> activePassengers;
     std::vector<engine::Ref<Rails>> cachedNearbyRails;
+    // Their destination points when the zone was set up: spawning tries many candidates against them.
+    std::vector<engine::Vector3> cachedNearbyRailPoints;
     engine::Ref<TrainController> trainLocomotive;
     bool isGoldRailLevel = false;
 };
