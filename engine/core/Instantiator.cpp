@@ -34,12 +34,58 @@ private:
     const CopyMap& map_;
 };
 
+// Finds whether a component can hold an object reference: it has one, or a list that is empty here or whose
+// elements have one (the same list of another instance may hold elements with references).
+class RefProbe final : public FieldVisitor {
+public:
+    bool VisitsValues() const override { return false; }
+    void ObjectRef(std::string_view, RefBase&, const RefTarget&) override { found_ = true; }
+    bool BeginArray(std::string_view, size_t& size) override {
+        if (size == 0) found_ = true;
+        return !found_;
+    }
+    bool BeginRecord(std::string_view) override { return !found_; }
+    bool Found() const { return found_; }
+
+private:
+    bool found_ = false;
+};
+
+bool MayHoldObjectRefs(Component& c) {
+    if (!c.Type()) return true;
+    const ComponentType& type = *c.Type();
+    if (type.objectRefs == ComponentType::ObjectRefs::Unknown) {
+        RefProbe probe;
+        c.Fields(probe);
+        type.objectRefs = probe.Found() ? ComponentType::ObjectRefs::Some : ComponentType::ObjectRefs::None;
+    }
+    return type.objectRefs == ComponentType::ObjectRefs::Some;
+}
+
+// The lists a copy fills, kept between copies: a level build copies hundreds of small trees, and lists grown
+// from empty for each would cost a few allocations apiece. A copy made while another is under way (a
+// component's copy constructor instantiating) uses lists of its own.
+struct CopyLists {
+    CopyMap map;
+    std::vector<GameObject*> created;
+    bool inUse = false;
+};
+CopyLists& SharedCopyLists() {
+    static auto* lists = new CopyLists;  // never destroyed: statics copy during exit
+    return *lists;
+}
+
 }  // namespace
 
 std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene) {
-    CopyMap map;
+    CopyLists own;
+    CopyLists& lists = SharedCopyLists().inUse ? own : SharedCopyLists();
+    lists.inUse = true;
+    CopyMap& map = lists.map;
+    std::vector<GameObject*>& created = lists.created;
+    map.clear();
+    created.clear();
     std::vector<GameObject*> copies;
-    std::vector<GameObject*> created;
 
     auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
         auto owned = std::unique_ptr<GameObject>(new GameObject(src.Name(), &scene));
@@ -80,8 +126,11 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
     if (!std::is_sorted(map.begin(), map.end(), byIndex)) std::sort(map.begin(), map.end(), byIndex);
     RefRemapper remap(map);
     for (GameObject* go : created) {
-        for (auto& c : go->components_) c->Fields(remap);
+        for (auto& c : go->components_) {
+            if (MayHoldObjectRefs(*c)) c->Fields(remap);
+        }
     }
+    if (&lists != &own) lists.inUse = false;
     return copies;
 }
 
