@@ -12,6 +12,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Geometry.h"
@@ -255,8 +256,12 @@ struct PhysicsModule::World final : TransformWatcher {
     StaticTree staticTree;
     btDbvt dynamicTree;
     std::vector<Contact> contacts;  // sorted
-    std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
-    std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
+    // From the object pool: a level's passengers ignore one another pair by pair, thousands of small nodes.
+    std::unordered_set<PairKey, PairKeyHash, std::equal_to<PairKey>, PoolAllocator<PairKey>> ignoredPairs;
+    using PartnerList = std::vector<uint64_t, PoolAllocator<uint64_t>>;
+    std::unordered_map<uint64_t, PartnerList, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       PoolAllocator<std::pair<const uint64_t, PartnerList>>>
+        ignoredPartners;
     double lastStepTime = 0.0;
     std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
