@@ -78,6 +78,20 @@ CopyLists& SharedCopyLists() {
 }  // namespace
 
 std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene) {
+    std::vector<GameObject*> copies(roots.size());
+    CopyRoots(roots.data(), copies.data(), roots.size(), scene, "");
+    return copies;
+}
+
+GameObject* Instantiator::CopyTree(const GameObject& root, Scene& scene, std::string_view rootNameSuffix) {
+    const GameObject* roots[] = {&root};
+    GameObject* copy = nullptr;
+    CopyRoots(roots, &copy, 1, scene, rootNameSuffix);
+    return copy;
+}
+
+void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies, size_t count, Scene& scene,
+                             std::string_view rootNameSuffix) {
     CopyLists own;
     CopyLists& lists = SharedCopyLists().inUse ? own : SharedCopyLists();
     lists.inUse = true;
@@ -85,10 +99,11 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
     std::vector<GameObject*>& created = lists.created;
     map.clear();
     created.clear();
-    std::vector<GameObject*> copies;
 
     auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
-        auto owned = std::unique_ptr<GameObject>(new GameObject(src.Name(), &scene));
+        std::string name = src.Name();
+        if (!parent && !rootNameSuffix.empty() && !name.ends_with(rootNameSuffix)) name += rootNameSuffix;
+        auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
         dst->tag_ = src.tag_;
         dst->layer_ = src.layer_;
@@ -113,13 +128,7 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         return dst;
     };
 
-    for (const GameObject* root : roots) {
-        if (!root) {
-            copies.push_back(nullptr);
-            continue;
-        }
-        copies.push_back(copyOne(*root, nullptr, copyOne));
-    }
+    for (size_t i = 0; i < count; ++i) copies[i] = roots[i] ? copyOne(*roots[i], nullptr, copyOne) : nullptr;
 
     // A tree copied in the order it was built is usually in handle order already.
     auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
@@ -131,7 +140,6 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         }
     }
     if (&lists != &own) lists.inUse = false;
-    return copies;
 }
 
 void Instantiator::Activate(const std::vector<GameObject*>& roots) {
@@ -139,6 +147,10 @@ void Instantiator::Activate(const std::vector<GameObject*>& roots) {
     for (auto& root : refs) {
         if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
     }
+}
+
+void Instantiator::Activate(GameObject* root) {
+    if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
 }
 
 namespace {
@@ -153,10 +165,7 @@ GameObject* CopyInto(const GameObject* original, Transform* parent) {
         Log::Error("The object you want to instantiate is null.");
         return nullptr;
     }
-    auto copies = Instantiator::CopyTrees({original}, TargetScene(parent));
-    GameObject* copy = copies.front();
-    if (!copy->Name().ends_with("(Clone)")) copy->SetName(copy->Name() + "(Clone)");
-    return copy;
+    return Instantiator::CopyTree(*original, TargetScene(parent), "(Clone)");
 }
 }  // namespace
 
@@ -174,7 +183,7 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool keep
             t->SetParent(parent, false);
         }
     }
-    Instantiator::Activate({copy});
+    Instantiator::Activate(copy);
     return copy;
 }
 
@@ -185,7 +194,7 @@ GameObject* Instantiate(const GameObject* original, const Vector3& position, con
     Transform* t = copy->transform();
     if (parent) t->SetParent(parent, false);
     t->SetPositionAndRotation(position, rotation);
-    Instantiator::Activate({copy});
+    Instantiator::Activate(copy);
     return copy;
 }
 
