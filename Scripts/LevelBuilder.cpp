@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "CoinsSpawner.h"
@@ -300,8 +301,7 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
     const int sx = levelData->gridSizeX;
     const float tile = worldTileSize;
 
-    // No zone moves a rail: the rails are looked up once for all of them.
-    const std::vector<PassengerSpawnerZone::RailPoint> rails = PassengerSpawnerZone::ActiveRailPoints();
+    std::optional<PassengerSpawnerZone::LevelLookups> lookups;  // once, for the first zone
     for (const std::vector<int>& zone : levelData->GetMergedSpawnerZones()) {
         if (zone.empty()) continue;
         const int n = *std::min_element(zone.begin(), zone.end());
@@ -371,7 +371,8 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
             it = levelData->zoneConfigs.end() - 1;
         }
         const SpawnerZoneConfig config = *it;  // a copy: the zone may outlive changes to the list
-        spawner->InitializeZone(config, size, rails);
+        if (!lookups) lookups = PassengerSpawnerZone::LookUpLevel();
+        spawner->InitializeZone(config, size, *lookups);
     }
 }
 

@@ -55,30 +55,39 @@ float PassengerSpawnerZone::TileSize() const {
     return manager ? manager->tileSize : 1.0f;
 }
 
-std::vector<PassengerSpawnerZone::RailPoint> PassengerSpawnerZone::ActiveRailPoints() {
-    std::vector<RailPoint> points;
-    for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) points.push_back({rail, rail->DestinationPoint()});
-    return points;
+PassengerSpawnerZone::LevelLookups PassengerSpawnerZone::LookUpLevel() {
+    LevelLookups level;
+    for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) level.rails.push_back({rail, rail->DestinationPoint()});
+    level.builder = engine::FindObjectOfType<LevelBuilder>();
+    level.locomotive = engine::FindObjectOfType<TrainController>();
+    if (ProjectSetting* settings = ProjectSetting::Instance()) {
+        if (LevelElement* data = settings->GetPassengerData()) {
+            for (const auto& model : data->passengersPrefabs) {
+                if (model) level.passengerCatalogue.push_back(model);
+            }
+        }
+    }
+    return level;
 }
 
 void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize) {
-    InitializeZone(config, calculatedSize, ActiveRailPoints());
+    InitializeZone(config, calculatedSize, LookUpLevel());
 }
 
 void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize,
-                                          const std::vector<RailPoint>& rails) {
+                                          const LevelLookups& level) {
     currentConfig_ = config;
     hasConfig_ = true;
     zoneSize = calculatedSize;
     SanitizeConfig();
 
-    if (LevelBuilder* builder = engine::FindObjectOfType<LevelBuilder>(); builder && builder->levelDataToBuild)
+    if (LevelBuilder* builder = level.builder.Get(); builder && builder->levelDataToBuild)
         isGoldRailLevel = builder->levelDataToBuild->isGoldRailLevel;
-    trainLocomotive = engine::FindObjectOfType<TrainController>();
+    trainLocomotive = level.locomotive;
 
-    CacheNearbyRailsForWandering(rails);
+    CacheNearbyRailsForWandering(level.rails);
     DetermineValidPickupSides();
-    SpawnZonePopulation();
+    SpawnZonePopulation(level.passengerCatalogue);
 }
 
 // Numbers from the level asset that would spawn without bound, never launch or never arrive are brought into
@@ -230,17 +239,9 @@ engine::Vector2 PassengerSpawnerZone::WalkableHalfExtents() const {
 
 // --- spawning --------------------------------------------------------------------------------------------
 
-bool PassengerSpawnerZone::ResolvePassengerModels() {
-    std::vector<engine::Ref<engine::GameObject>> catalogue;
-    if (ProjectSetting* settings = ProjectSetting::Instance()) {
-        if (LevelElement* data = settings->GetPassengerData()) {
-            for (const auto& model : data->passengersPrefabs) {
-                if (model) catalogue.push_back(model);
-            }
-        }
-    }
+bool PassengerSpawnerZone::ResolvePassengerModels(const std::vector<engine::Ref<engine::GameObject>>& catalogue) {
     if (!catalogue.empty()) {
-        passengerModelPrefabs = std::move(catalogue);
+        passengerModelPrefabs = catalogue;
         return true;
     }
     std::erase_if(passengerModelPrefabs, [](const engine::Ref<engine::GameObject>& m) { return !m; });
@@ -316,8 +317,8 @@ engine::Vector3 PassengerSpawnerZone::FindSpawnPoint(PickupSide side, const std:
     return centre + engine::Vector3(engine::Random::Range(minX / d, maxX / d), 0.0f, engine::Random::Range(minZ / d, maxZ / d));
 }
 
-void PassengerSpawnerZone::SpawnZonePopulation() {
-    if (!ResolvePassengerModels()) return;
+void PassengerSpawnerZone::SpawnZonePopulation(const std::vector<engine::Ref<engine::GameObject>>& catalogue) {
+    if (!ResolvePassengerModels(catalogue)) return;
     const std::vector<PickupSide> assignments = ChooseSideAssignments();
     const int count = static_cast<int>(assignments.size());
     if (count < 1) return;

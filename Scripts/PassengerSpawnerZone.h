@@ -18,6 +18,7 @@
 
 namespace Velmor::Quenderholt {
 
+class LevelBuilder;
 class Rails;
 class TrainController;
 
@@ -77,15 +78,22 @@ public:
         engine::Ref<Rails> rail;
         engine::Vector3 point{0.0f};
     };
-    // The active rails of the loaded scenes, for InitializeZone.
-    static std::vector<RailPoint> ActiveRailPoints();
+    // What every zone of a level finds the same way: the active rails, the level builder, the locomotive and
+    // the usable models of the passenger catalogue. Setting a zone up changes none of them.
+    struct LevelLookups {
+        std::vector<RailPoint> rails;
+        engine::Ref<LevelBuilder> builder;
+        engine::Ref<TrainController> locomotive;
+        std::vector<engine::Ref<engine::GameObject>> passengerCatalogue;
+    };
+    static LevelLookups LookUpLevel();
 
     // Takes the zone's settings and size, finds the rails around it and its pickup sides, and spawns its
     // passengers (restoring a crash snapshot's per-side counts during a continue).
     void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize);
-    // The same among `rails` (ActiveRailPoints), so that a level of many zones looks its rails up once.
+    // The same with the level's lookups (LookUpLevel) made once for all its zones.
     void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize,
-                        const std::vector<RailPoint>& rails);
+                        const LevelLookups& level);
     const SpawnerZoneConfig* CurrentConfig() const { return hasConfig_ ? &currentConfig_ : nullptr; }
 
     // Every level load starts the shared delivery counter and the passenger collider registry again.
@@ -124,8 +132,8 @@ private:
     void CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails);
     void DetermineValidPickupSides();
     void MarkSideEligible(PickupSide side, Rails* rail);
-    void SpawnZonePopulation();
-    bool ResolvePassengerModels();
+    void SpawnZonePopulation(const std::vector<engine::Ref<engine::GameObject>>& catalogue);
+    bool ResolvePassengerModels(const std::vector<engine::Ref<engine::GameObject>>& catalogue);
     std::vector<PickupSide> ChooseSideAssignments();
     engine::Vector3 FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned,
                                    const std::vector<engine::Vector3>& railPoints) const;
