@@ -340,10 +340,13 @@ struct PhysicsModule::World final : TransformWatcher {
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
+        static const ComponentType& rigidbodyType = ComponentTypeOf<Rigidbody>();
         for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
             for (auto& component : go->Components()) {
-                // Rigidbody is final: the type's identity answers what a failing cast would, for less.
-                if (typeid(*component) != typeid(Rigidbody)) continue;
+                // Rigidbody is final: the type's identity answers what a failing cast would, for less, and an
+                // attached component's type record is its type's only one.
+                const ComponentType* type = component->Type();
+                if (type ? type != &rigidbodyType : typeid(*component) != typeid(Rigidbody)) continue;
                 auto* body = static_cast<Rigidbody*>(component.get());
                 if (body->state_->registered) return body;
             }
@@ -835,7 +838,13 @@ void PhysicsModule::Forget(Collider& collider) {
     for (uint64_t partner : it->second) {
         w.ignoredPairs.erase(MakePair(key, partner));
         auto p = w.ignoredPartners.find(partner);
-        if (p != w.ignoredPartners.end()) std::erase(p->second, key);
+        if (p == w.ignoredPartners.end()) continue;
+        // A partner list has no order: the last entry fills the gap (a level's passengers leave together).
+        auto& list = p->second;
+        auto at = std::find(list.begin(), list.end(), key);
+        if (at == list.end()) continue;
+        *at = list.back();
+        list.pop_back();
     }
     w.ignoredPartners.erase(it);
 }
