@@ -266,6 +266,11 @@ void Transform::DetachChildren() {
 }
 
 void Transform::RemoveChild(Transform* child) {
+    // A level is torn down last child first; an object's own children go first child first.
+    if (!children_.empty() && children_.back() == child) {
+        children_.pop_back();
+        return;
+    }
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
 }
