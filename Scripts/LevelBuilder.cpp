@@ -1,7 +1,6 @@
 #include "LevelBuilder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -28,11 +27,14 @@ const engine::Quaternion LevelBuilder::FlippedRotation{0.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
 
+// What std::tolower does in the "C" locale the game runs in, without a library call per letter: the grid
+// asks about every cell's element names.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
     if (part.empty()) return true;
-    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
     return it != text.end();
 }
 
