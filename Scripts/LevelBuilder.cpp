@@ -1,9 +1,9 @@
 #include "LevelBuilder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "CoinsSpawner.h"
@@ -27,11 +27,14 @@ const engine::Quaternion LevelBuilder::FlippedRotation{0.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
 
+// What std::tolower does in the "C" locale the game runs in, without a library call per letter: the grid
+// asks about every cell's element names.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
     if (part.empty()) return true;
-    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
+    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
     return it != text.end();
 }
 
@@ -300,6 +303,7 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
     const int sx = levelData->gridSizeX;
     const float tile = worldTileSize;
 
+    std::optional<PassengerSpawnerZone::LevelLookups> lookups;  // once, for the first zone
     for (const std::vector<int>& zone : levelData->GetMergedSpawnerZones()) {
         if (zone.empty()) continue;
         const int n = *std::min_element(zone.begin(), zone.end());
@@ -369,7 +373,8 @@ void LevelBuilder::GenerateMergedSpawners(LevelData* levelData) {
             it = levelData->zoneConfigs.end() - 1;
         }
         const SpawnerZoneConfig config = *it;  // a copy: the zone may outlive changes to the list
-        spawner->InitializeZone(config, size);
+        if (!lookups) lookups = PassengerSpawnerZone::LookUpLevel();
+        spawner->InitializeZone(config, size, *lookups);
     }
 }
 

@@ -21,7 +21,7 @@ std::vector<engine::Ref<engine::Collider>>& Passenger::Registry() {
 void Passenger::ResetGlobalPassengerState() { Registry().clear(); }
 
 // The box takes the model's drawn extent, so a passenger's collider is no larger than the passenger.
-void Passenger::AddFittedBoxCollider(engine::GameObject* passObj) {
+engine::BoxCollider* Passenger::AddFittedBoxCollider(engine::GameObject* passObj) {
     auto* box = passObj->AddComponent<engine::BoxCollider>();
     bool any = false;
     engine::Vector3 lo(0.0f), hi(0.0f);
@@ -31,20 +31,35 @@ void Passenger::AddFittedBoxCollider(engine::GameObject* passObj) {
         hi = any ? glm::max(hi, b.Max()) : b.Max();
         any = true;
     }
-    if (!any) return;
+    if (!any) return box;
     engine::Transform* t = passObj->transform();
     const engine::Vector3 scale = glm::max(glm::abs(t->LossyScale()), engine::Vector3(1e-4f));
     box->SetCenter(t->InverseTransformPoint((lo + hi) * 0.5f));
     box->SetSize(glm::max((hi - lo) / scale, engine::Vector3(0.01f)));
+    return box;
 }
 
 void Passenger::RegisterAndIgnoreColliders(engine::GameObject* passObj) {
     if (!passObj) return;
-    if (!passObj->GetComponentInChildren<engine::Rigidbody>(true)) passObj->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
-    if (!passObj->GetComponentInChildren<engine::Collider>(true)) AddFittedBoxCollider(passObj);
-    for (engine::Rigidbody* body : passObj->GetComponentsInChildren<engine::Rigidbody>(true)) body->SetIsKinematic(true);
+    // The model's bodies and colliders in one walk; what is added goes on the root, first in walk order.
+    std::vector<engine::Rigidbody*> bodies;
+    std::vector<engine::Collider*> own;
+    engine::ComponentTypeFilter<engine::Rigidbody> isBody;
+    engine::ComponentTypeFilter<engine::Collider> isCollider;
+    passObj->VisitHierarchy(true, [&](const engine::GameObject& go) {
+        for (const auto& c : go.Components()) {
+            if (auto* body = isBody.Match(c.get())) bodies.push_back(body);
+            if (auto* collider = isCollider.Match(c.get())) own.push_back(collider);
+        }
+        return true;
+    });
+    if (bodies.empty()) {
+        bodies.push_back(passObj->AddComponent<engine::Rigidbody>());
+        bodies.back()->SetIsKinematic(true);
+    }
+    if (own.empty()) own.push_back(AddFittedBoxCollider(passObj));
+    for (engine::Rigidbody* body : bodies) body->SetIsKinematic(true);
 
-    const std::vector<engine::Collider*> own = passObj->GetComponentsInChildren<engine::Collider>(true);
     auto& registry = Registry();
     std::erase_if(registry, [](const engine::Ref<engine::Collider>& c) { return !c; });
     for (engine::Collider* c : own) {

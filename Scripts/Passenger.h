@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 
 namespace engine {
+class BoxCollider;
 class Collider;
 }
 
@@ -23,7 +24,7 @@ public:
 
 private:
     static std::vector<engine::Ref<engine::Collider>>& Registry();
-    static void AddFittedBoxCollider(engine::GameObject* passObj);
+    static engine::BoxCollider* AddFittedBoxCollider(engine::GameObject* passObj);
 };
 
 }  // namespace Velmor::Quenderholt

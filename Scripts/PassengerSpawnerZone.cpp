@@ -55,19 +55,39 @@ float PassengerSpawnerZone::TileSize() const {
     return manager ? manager->tileSize : 1.0f;
 }
 
+PassengerSpawnerZone::LevelLookups PassengerSpawnerZone::LookUpLevel() {
+    LevelLookups level;
+    for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) level.rails.push_back({rail, rail->DestinationPoint()});
+    level.builder = engine::FindObjectOfType<LevelBuilder>();
+    level.locomotive = engine::FindObjectOfType<TrainController>();
+    if (ProjectSetting* settings = ProjectSetting::Instance()) {
+        if (LevelElement* data = settings->GetPassengerData()) {
+            for (const auto& model : data->passengersPrefabs) {
+                if (model) level.passengerCatalogue.push_back(model);
+            }
+        }
+    }
+    return level;
+}
+
 void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize) {
+    InitializeZone(config, calculatedSize, LookUpLevel());
+}
+
+void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize,
+                                          const LevelLookups& level) {
     currentConfig_ = config;
     hasConfig_ = true;
     zoneSize = calculatedSize;
     SanitizeConfig();
 
-    if (LevelBuilder* builder = engine::FindObjectOfType<LevelBuilder>(); builder && builder->levelDataToBuild)
+    if (LevelBuilder* builder = level.builder.Get(); builder && builder->levelDataToBuild)
         isGoldRailLevel = builder->levelDataToBuild->isGoldRailLevel;
-    trainLocomotive = engine::FindObjectOfType<TrainController>();
+    trainLocomotive = level.locomotive;
 
-    CacheNearbyRailsForWandering();
+    CacheNearbyRailsForWandering(level.rails);
     DetermineValidPickupSides();
-    SpawnZonePopulation();
+    SpawnZonePopulation(level.passengerCatalogue);
 }
 
 // Numbers from the level asset that would spawn without bound, never launch or never arrive are brought into
@@ -111,14 +131,18 @@ int PassengerSpawnerZone::BatchSize(const SpawnerZoneConfig& config) {
 
 // --- rails and sides -------------------------------------------------------------------------------------
 
-void PassengerSpawnerZone::CacheNearbyRailsForWandering() {
+void PassengerSpawnerZone::CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails) {
     cachedNearbyRails.clear();
+    cachedNearbyRailPoints.clear();
     const engine::Vector3 centre = transform()->Position();
     const float reachX = zoneSize.x / 2.0f + kRailCacheMargin;
     const float reachZ = zoneSize.y / 2.0f + kRailCacheMargin;
-    for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) {
-        const engine::Vector3 p = rail->DestinationPoint();
-        if (std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ) cachedNearbyRails.emplace_back(rail);
+    for (const RailPoint& rail : rails) {
+        const engine::Vector3& p = rail.point;
+        if (std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ && rail.rail) {
+            cachedNearbyRails.push_back(rail.rail);
+            cachedNearbyRailPoints.push_back(p);
+        }
     }
 }
 
@@ -135,10 +159,12 @@ void PassengerSpawnerZone::DetermineValidPickupSides() {
     const float band = TileSize() * static_cast<float>(currentConfig_.gridSizedDetector);
     const float hx = zoneSize.x / 2.0f;
     const float hz = zoneSize.y / 2.0f;
-    for (const auto& ref : cachedNearbyRails) {
-        Rails* rail = ref.Get();
+    std::vector<engine::Vector3> local = cachedNearbyRailPoints;
+    transform()->InverseTransformPoints(local);
+    for (size_t i = 0; i < cachedNearbyRails.size(); ++i) {
+        Rails* rail = cachedNearbyRails[i].Get();
         if (!rail) continue;
-        const engine::Vector3 p = transform()->InverseTransformPoint(rail->DestinationPoint());
+        const engine::Vector3& p = local[i];
         const float ax = std::abs(p.x), az = std::abs(p.z);
         if (ax >= hx && ax <= hx + band && az <= hz) MarkSideEligible(p.x >= 0.0f ? PickupSide::Right : PickupSide::Left, rail);
         if (ax <= hx && az >= hz && az <= hz + band) MarkSideEligible(p.z < 0.0f ? PickupSide::Bottom : PickupSide::Top, rail);
@@ -213,17 +239,9 @@ engine::Vector2 PassengerSpawnerZone::WalkableHalfExtents() const {
 
 // --- spawning --------------------------------------------------------------------------------------------
 
-bool PassengerSpawnerZone::ResolvePassengerModels() {
-    std::vector<engine::Ref<engine::GameObject>> catalogue;
-    if (ProjectSetting* settings = ProjectSetting::Instance()) {
-        if (LevelElement* data = settings->GetPassengerData()) {
-            for (const auto& model : data->passengersPrefabs) {
-                if (model) catalogue.push_back(model);
-            }
-        }
-    }
+bool PassengerSpawnerZone::ResolvePassengerModels(const std::vector<engine::Ref<engine::GameObject>>& catalogue) {
     if (!catalogue.empty()) {
-        passengerModelPrefabs = std::move(catalogue);
+        passengerModelPrefabs = catalogue;
         return true;
     }
     std::erase_if(passengerModelPrefabs, [](const engine::Ref<engine::GameObject>& m) { return !m; });
@@ -264,7 +282,28 @@ bool PassengerSpawnerZone::IsClearOfRails(const engine::Vector3& testPos) const 
     });
 }
 
-engine::Vector3 PassengerSpawnerZone::FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned) const {
+std::vector<engine::Vector3> PassengerSpawnerZone::RailPointsNearSpawns() const {
+    // A candidate lies within the walkable rectangle, and a rail further across than the clearance from it on
+    // either axis is further than the clearance in space. The slack only keeps a few more than needed.
+    const engine::Vector2 half = WalkableHalfExtents();
+    const engine::Vector3 centre = transform()->Position();
+    const float clearance = currentConfig_.minDistanceFromRails + 0.01f;
+    std::vector<engine::Vector3> near;
+    for (const engine::Vector3& p : cachedNearbyRailPoints) {
+        if (std::abs(p.x - centre.x) <= half.x + clearance && std::abs(p.z - centre.z) <= half.y + clearance) near.push_back(p);
+    }
+    return near;
+}
+
+bool PassengerSpawnerZone::IsClearOfRailPoints(const engine::Vector3& testPos,
+                                               const std::vector<engine::Vector3>& railPoints) const {
+    const float minDistance = currentConfig_.minDistanceFromRails;
+    return std::none_of(railPoints.begin(), railPoints.end(),
+                        [&](const engine::Vector3& p) { return glm::distance(p, testPos) < minDistance; });
+}
+
+engine::Vector3 PassengerSpawnerZone::FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned,
+                                                     const std::vector<engine::Vector3>& railPoints) const {
     const engine::Vector2 half = WalkableHalfExtents();
     float minX, maxX, minZ, maxZ;
     GetSideBiasedBounds(side, half.x, half.y, minX, maxX, minZ, maxZ);
@@ -272,24 +311,25 @@ engine::Vector3 PassengerSpawnerZone::FindSpawnPoint(PickupSide side, const std:
     for (int attempt = 0; attempt < kSpawnTries; ++attempt) {
         const engine::Vector3 candidate =
             centre + engine::Vector3(engine::Random::Range(minX, maxX), 0.0f, engine::Random::Range(minZ, maxZ));
-        if (IsPositionClearOfPassengers(candidate, spawned) && IsClearOfRails(candidate)) return candidate;
+        if (IsPositionClearOfPassengers(candidate, spawned) && IsClearOfRailPoints(candidate, railPoints)) return candidate;
     }
     const float d = kFallbackRangeDivisor;
     return centre + engine::Vector3(engine::Random::Range(minX / d, maxX / d), 0.0f, engine::Random::Range(minZ / d, maxZ / d));
 }
 
-void PassengerSpawnerZone::SpawnZonePopulation() {
-    if (!ResolvePassengerModels()) return;
+void PassengerSpawnerZone::SpawnZonePopulation(const std::vector<engine::Ref<engine::GameObject>>& catalogue) {
+    if (!ResolvePassengerModels(catalogue)) return;
     const std::vector<PickupSide> assignments = ChooseSideAssignments();
     const int count = static_cast<int>(assignments.size());
     if (count < 1) return;
 
+    const std::vector<engine::Vector3> railPoints = RailPointsNearSpawns();
     std::vector<engine::Vector3> spawned;
     spawned.reserve(static_cast<size_t>(count));
     activePassengers.reserve(activePassengers.size() + static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const PickupSide side = assignments[static_cast<size_t>(i)];
-        const engine::Vector3 at = FindSpawnPoint(side, spawned);
+        const engine::Vector3 at = FindSpawnPoint(side, spawned, railPoints);
         const auto& model = passengerModelPrefabs[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(passengerModelPrefabs.size())))];
         const engine::Quaternion yaw = engine::Math::AngleAxis(engine::Random::Range(0.0f, 360.0f), engine::kUp);
         bool isNew = false;

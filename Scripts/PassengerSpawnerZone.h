@@ -18,6 +18,7 @@
 
 namespace Velmor::Quenderholt {
 
+class LevelBuilder;
 class Rails;
 class TrainController;
 
@@ -72,9 +73,27 @@ public:
     void Fields(engine::FieldVisitor& v) override;
     void Update() override;
 
+    // A rail and where its destination point stands.
+    struct RailPoint {
+        engine::Ref<Rails> rail;
+        engine::Vector3 point{0.0f};
+    };
+    // What every zone of a level finds the same way: the active rails, the level builder, the locomotive and
+    // the usable models of the passenger catalogue. Setting a zone up changes none of them.
+    struct LevelLookups {
+        std::vector<RailPoint> rails;
+        engine::Ref<LevelBuilder> builder;
+        engine::Ref<TrainController> locomotive;
+        std::vector<engine::Ref<engine::GameObject>> passengerCatalogue;
+    };
+    static LevelLookups LookUpLevel();
+
     // Takes the zone's settings and size, finds the rails around it and its pickup sides, and spawns its
     // passengers (restoring a crash snapshot's per-side counts during a continue).
     void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize);
+    // The same with the level's lookups (LookUpLevel) made once for all its zones.
+    void InitializeZone(const SpawnerZoneConfig& config, const engine::Vector2& calculatedSize,
+                        const LevelLookups& level);
     const SpawnerZoneConfig* CurrentConfig() const { return hasConfig_ ? &currentConfig_ : nullptr; }
 
     // Every level load starts the shared delivery counter and the passenger collider registry again.
@@ -110,15 +129,20 @@ private:
 
     // set-up, sides and spawning
     void SanitizeConfig();
-    void CacheNearbyRailsForWandering();
+    void CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails);
     void DetermineValidPickupSides();
     void MarkSideEligible(PickupSide side, Rails* rail);
-    void SpawnZonePopulation();
-    bool ResolvePassengerModels();
+    void SpawnZonePopulation(const std::vector<engine::Ref<engine::GameObject>>& catalogue);
+    bool ResolvePassengerModels(const std::vector<engine::Ref<engine::GameObject>>& catalogue);
     std::vector<PickupSide> ChooseSideAssignments();
-    engine::Vector3 FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned) const;
+    engine::Vector3 FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned,
+                                   const std::vector<engine::Vector3>& railPoints) const;
     bool IsPositionClearOfPassengers(const engine::Vector3& testPos, const std::vector<engine::Vector3>& currentPositions) const;
     bool IsClearOfRails(const engine::Vector3& testPos) const;
+    // The nearby rails' points, where they stood at set-up (spawning moves none), close enough to a spawn
+    // candidate to turn it down; and the test against them.
+    std::vector<engine::Vector3> RailPointsNearSpawns() const;
+    bool IsClearOfRailPoints(const engine::Vector3& testPos, const std::vector<engine::Vector3>& railPoints) const;
     float TileSize() const;
     // Half-extents of the rectangle passengers spawn and walk in: the zone less a margin at its edges.
     engine::Vector2 WalkableHalfExtents() const;
@@ -158,6 +182,8 @@ private:
     static int globalPassengersDeliveredCount_;
     std::vector<ActivePassenger> activePassengers;
     std::vector<engine::Ref<Rails>> cachedNearbyRails;
+    // Their destination points when the zone was set up: spawning tries many candidates against them.
+    std::vector<engine::Vector3> cachedNearbyRailPoints;
     engine::Ref<TrainController> trainLocomotive;
     bool isGoldRailLevel = false;
 };

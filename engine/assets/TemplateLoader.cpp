@@ -102,7 +102,7 @@ private:
             ReportError(ctx_, path + ".template", "the copy of '" + SafeForLog(name) + "' is left out: " + NestedTooDeep());
             return nullptr;
         }
-        GameObject* copy = Instantiator::CopyTrees({source}, Engine::TemplateStore()).front();
+        GameObject* copy = Instantiator::CopyTree(*source, Engine::TemplateStore());
         if (auto it = node.find("override"); it != node.end()) {
             if (!it->is_object()) {
                 ReportError(ctx_, path + ".override", "expected an object of component types");

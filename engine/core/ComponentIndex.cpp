@@ -14,8 +14,17 @@ struct ComponentIndex::Instances {
 
 namespace {
 
+// What a query's test answered for each type list (by its place in byType): a type's instances share one
+// dynamic type, so one answer holds for all of them, now and later.
+struct Answers {
+    bool (*isA)(Component*) = nullptr;
+    std::vector<uint8_t> byType;  // kUnknown until a sample was tested
+};
+constexpr uint8_t kUnknown = 0, kIs = 1, kIsNot = 2;
+
 struct Index {
     std::vector<ComponentIndex::Instances> byType;  // by ComponentType::indexId - 1
+    std::vector<Answers> answers;                   // one per test a query has passed in
 };
 
 // Never destroyed: components owned by other statics leave it during exit.
@@ -54,11 +63,28 @@ void ComponentIndex::Compact(Instances& list) {
     list.dead = 0;
 }
 
+namespace {
+Answers& AnswersFor(Index& index, bool (*isA)(Component*)) {
+    for (Answers& a : index.answers) {
+        if (a.isA == isA) return a;
+    }
+    index.answers.push_back({isA, {}});
+    return index.answers.back();
+}
+}  // namespace
+
 std::vector<Component*> ComponentIndex::OfTypes(bool (*isA)(Component*)) {
     std::vector<Component*> out;
-    for (const Instances& list : TheIndex().byType) {
+    Index& index = TheIndex();
+    Answers& answers = AnswersFor(index, isA);
+    if (answers.byType.size() < index.byType.size()) answers.byType.resize(index.byType.size(), kUnknown);
+    for (size_t t = 0; t < index.byType.size(); ++t) {
+        const Instances& list = index.byType[t];
+        if (answers.byType[t] == kIsNot) continue;
         auto sample = std::find_if(list.slots.begin(), list.slots.end(), [](Component* c) { return c != nullptr; });
-        if (sample == list.slots.end() || !isA(*sample)) continue;
+        if (sample == list.slots.end()) continue;
+        if (answers.byType[t] == kUnknown) answers.byType[t] = isA(*sample) ? kIs : kIsNot;
+        if (answers.byType[t] == kIsNot) continue;
         for (auto it = sample; it != list.slots.end(); ++it) {
             if (*it) out.push_back(*it);
         }

@@ -70,9 +70,10 @@ public:
     // the module list changes.
     template <class M>
     M* GetModule() const {
-        const std::type_index wanted(typeid(M));
+        // Keyed by an address of M's own rather than its type_info, whose comparison may compare names.
+        const void* wanted = &ModuleKey<M>;
         for (const ModuleLookup& lookup : moduleLookups_) {
-            if (lookup.type == wanted) return static_cast<M*>(lookup.module);
+            if (lookup.key == wanted) return static_cast<M*>(lookup.module);
         }
         M* found = nullptr;
         for (auto& m : modules_) {
@@ -140,8 +141,10 @@ private:
     std::unique_ptr<Clock> clock_;
     double fixedFrameTime_ = 0.0;
     std::vector<ModuleEntry> modules_;
+    template <class M>
+    static constexpr char ModuleKey = 0;
     struct ModuleLookup {
-        std::type_index type;
+        const void* key;
         Module* module;
     };
     mutable std::vector<ModuleLookup> moduleLookups_;

@@ -105,7 +105,8 @@ void GameObject::AwakeAndEnable(Component& c) {
 // that are inactive themselves keep their state.
 void GameObject::PropagateActivation(bool nowActive) {
     Ref<GameObject> self(this);
-    for (size_t i = 0; i < components_.size() && self; ++i) {
+    // Only a callback can destroy this object: it is looked up again after each.
+    for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c == transform_) continue;
         if (nowActive) {
@@ -117,8 +118,8 @@ void GameObject::PropagateActivation(bool nowActive) {
             }
             c->StopAllRoutines();
         }
+        if (!self) return;
     }
-    if (!self) return;
     const ChildSnapshot children(*transform_);
     for (size_t i = 0; i < children.Count(); ++i) {
         GameObject* child = children.Get(i);

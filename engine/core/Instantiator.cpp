@@ -34,15 +34,76 @@ private:
     const CopyMap& map_;
 };
 
+// Finds whether a component can hold an object reference: it has one, or a list that is empty here or whose
+// elements have one (the same list of another instance may hold elements with references).
+class RefProbe final : public FieldVisitor {
+public:
+    bool VisitsValues() const override { return false; }
+    void ObjectRef(std::string_view, RefBase&, const RefTarget&) override { found_ = true; }
+    bool BeginArray(std::string_view, size_t& size) override {
+        if (size == 0) found_ = true;
+        return !found_;
+    }
+    bool BeginRecord(std::string_view) override { return !found_; }
+    bool Found() const { return found_; }
+
+private:
+    bool found_ = false;
+};
+
+bool MayHoldObjectRefs(Component& c) {
+    if (!c.Type()) return true;
+    const ComponentType& type = *c.Type();
+    if (type.objectRefs == ComponentType::ObjectRefs::Unknown) {
+        RefProbe probe;
+        c.Fields(probe);
+        type.objectRefs = probe.Found() ? ComponentType::ObjectRefs::Some : ComponentType::ObjectRefs::None;
+    }
+    return type.objectRefs == ComponentType::ObjectRefs::Some;
+}
+
+// The lists a copy fills, kept between copies: a level build copies hundreds of small trees, and lists grown
+// from empty for each would cost a few allocations apiece. A copy made while another is under way (a
+// component's copy constructor instantiating) uses lists of its own.
+struct CopyLists {
+    CopyMap map;
+    std::vector<GameObject*> created;
+    bool inUse = false;
+};
+CopyLists& SharedCopyLists() {
+    static auto* lists = new CopyLists;  // never destroyed: statics copy during exit
+    return *lists;
+}
+
 }  // namespace
 
 std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObject*>& roots, Scene& scene) {
-    CopyMap map;
-    std::vector<GameObject*> copies;
-    std::vector<GameObject*> created;
+    std::vector<GameObject*> copies(roots.size());
+    CopyRoots(roots.data(), copies.data(), roots.size(), scene, "");
+    return copies;
+}
+
+GameObject* Instantiator::CopyTree(const GameObject& root, Scene& scene, std::string_view rootNameSuffix) {
+    const GameObject* roots[] = {&root};
+    GameObject* copy = nullptr;
+    CopyRoots(roots, &copy, 1, scene, rootNameSuffix);
+    return copy;
+}
+
+void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies, size_t count, Scene& scene,
+                             std::string_view rootNameSuffix) {
+    CopyLists own;
+    CopyLists& lists = SharedCopyLists().inUse ? own : SharedCopyLists();
+    lists.inUse = true;
+    CopyMap& map = lists.map;
+    std::vector<GameObject*>& created = lists.created;
+    map.clear();
+    created.clear();
 
     auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
-        auto owned = std::unique_ptr<GameObject>(new GameObject(src.Name(), &scene));
+        std::string name = src.Name();
+        if (!parent && !rootNameSuffix.empty() && !name.ends_with(rootNameSuffix)) name += rootNameSuffix;
+        auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
         dst->tag_ = src.tag_;
         dst->layer_ = src.layer_;
@@ -67,22 +128,18 @@ std::vector<GameObject*> Instantiator::CopyTrees(const std::vector<const GameObj
         return dst;
     };
 
-    for (const GameObject* root : roots) {
-        if (!root) {
-            copies.push_back(nullptr);
-            continue;
-        }
-        copies.push_back(copyOne(*root, nullptr, copyOne));
-    }
+    for (size_t i = 0; i < count; ++i) copies[i] = roots[i] ? copyOne(*roots[i], nullptr, copyOne) : nullptr;
 
     // A tree copied in the order it was built is usually in handle order already.
     auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(map.begin(), map.end(), byIndex)) std::sort(map.begin(), map.end(), byIndex);
     RefRemapper remap(map);
     for (GameObject* go : created) {
-        for (auto& c : go->components_) c->Fields(remap);
+        for (auto& c : go->components_) {
+            if (MayHoldObjectRefs(*c)) c->Fields(remap);
+        }
     }
-    return copies;
+    if (&lists != &own) lists.inUse = false;
 }
 
 void Instantiator::Activate(const std::vector<GameObject*>& roots) {
@@ -90,6 +147,10 @@ void Instantiator::Activate(const std::vector<GameObject*>& roots) {
     for (auto& root : refs) {
         if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
     }
+}
+
+void Instantiator::Activate(GameObject* root) {
+    if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
 }
 
 namespace {
@@ -104,10 +165,7 @@ GameObject* CopyInto(const GameObject* original, Transform* parent) {
         Log::Error("The object you want to instantiate is null.");
         return nullptr;
     }
-    auto copies = Instantiator::CopyTrees({original}, TargetScene(parent));
-    GameObject* copy = copies.front();
-    if (!copy->Name().ends_with("(Clone)")) copy->SetName(copy->Name() + "(Clone)");
-    return copy;
+    return Instantiator::CopyTree(*original, TargetScene(parent), "(Clone)");
 }
 }  // namespace
 
@@ -125,7 +183,7 @@ GameObject* Instantiate(const GameObject* original, Transform* parent, bool keep
             t->SetParent(parent, false);
         }
     }
-    Instantiator::Activate({copy});
+    Instantiator::Activate(copy);
     return copy;
 }
 
@@ -136,7 +194,7 @@ GameObject* Instantiate(const GameObject* original, const Vector3& position, con
     Transform* t = copy->transform();
     if (parent) t->SetParent(parent, false);
     t->SetPositionAndRotation(position, rotation);
-    Instantiator::Activate({copy});
+    Instantiator::Activate(copy);
     return copy;
 }
 

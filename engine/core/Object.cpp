@@ -83,13 +83,10 @@ ObjectPool& Pool() {
     return *pool;
 }
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
+using Slot = detail::HandleSlot;
 struct Registry {
     std::vector<Slot> slots{Slot{}};  // slot 0: the null handle
-    std::vector<uint32_t> freeList;
+    uint32_t lastFreed = 0;           // the free slots, last freed first, linked through nextFree
     uint64_t nextSerial = 1;
 };
 // Never destroyed: objects owned by other statics unregister during exit.
@@ -99,12 +96,13 @@ Registry& Objects() {
 }
 ObjectHandle Register(Registry& r, Object* object) {
     uint32_t index;
-    if (!r.freeList.empty()) {
-        index = r.freeList.back();
-        r.freeList.pop_back();
+    if (r.lastFreed != 0) {
+        index = r.lastFreed;
+        r.lastFreed = r.slots[index].nextFree;
     } else {
         index = static_cast<uint32_t>(r.slots.size());
         r.slots.push_back({});
+        detail::handleTable = {r.slots.data(), r.slots.size()};
     }
     r.slots[index].object = object;
     return {index, r.slots[index].generation};
@@ -116,7 +114,8 @@ void Unregister(ObjectHandle h) {
     if (slot.generation != h.generation) return;
     slot.object = nullptr;
     if (++slot.generation == 0) slot.generation = 1;
-    r.freeList.push_back(h.index);
+    slot.nextFree = r.lastFreed;
+    r.lastFreed = h.index;
 }
 }  // namespace
 
@@ -148,12 +147,5 @@ void Object::Enrol() {
     serial_ = r.nextSerial++;
 }
 Object::~Object() { Unregister(handle_); }
-
-Object* Object::Resolve(ObjectHandle h) {
-    Registry& r = Objects();
-    if (h.index == 0 || h.index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[h.index];
-    return slot.generation == h.generation ? slot.object : nullptr;
-}
 
 }  // namespace engine

@@ -15,6 +15,23 @@ struct ObjectHandle {
     bool operator==(const ObjectHandle&) const = default;
 };
 
+class Object;
+
+namespace detail {
+// The handle registry's slots (Object.cpp owns them), seen here so that a handle resolves inline: a level
+// load resolves tens of thousands.
+struct HandleSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+    uint32_t nextFree = 0;  // while free: the slot freed before it (0: none), so the free list needs no storage
+};
+struct HandleTable {
+    const HandleSlot* slots = nullptr;
+    size_t size = 0;
+};
+inline HandleTable handleTable;
+}  // namespace detail
+
 class Object {
 public:
     Object();
@@ -30,7 +47,12 @@ public:
     // Creation order: a later object has a larger serial.
     uint64_t Serial() const { return serial_; }
 
-    static Object* Resolve(ObjectHandle handle);
+    static Object* Resolve(ObjectHandle handle) {
+        const detail::HandleTable& table = detail::handleTable;
+        if (handle.index == 0 || handle.index >= table.size) return nullptr;
+        const detail::HandleSlot& slot = table.slots[handle.index];
+        return slot.generation == handle.generation ? slot.object : nullptr;
+    }
 
     // Objects come from free lists kept per size (ObjectPool.h): a list pop costs a fraction of a general
     // allocation.

@@ -110,12 +110,24 @@ Vector3 Transform::TransformPoint(const Vector3& local) const {
     return Vector3(LocalToWorldMatrix() * Vector4(local, 1.0f));
 }
 
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    // Through the pose rather than the inverse matrix: exact for unit scale and safe for zero scale.
-    Vector3 offset = glm::inverse(Rotation()) * (world - Position());
-    Vector3 scale = LossyScale();
+namespace {
+// Through the pose rather than the inverse matrix: exact for unit scale and safe for zero scale.
+Vector3 IntoPose(const Vector3& world, const Quaternion& inverseRotation, const Vector3& position, const Vector3& scale) {
+    Vector3 offset = inverseRotation * (world - position);
     auto safeDiv = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
     return {safeDiv(offset.x, scale.x), safeDiv(offset.y, scale.y), safeDiv(offset.z, scale.z)};
+}
+}  // namespace
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    return IntoPose(world, glm::inverse(Rotation()), Position(), LossyScale());
+}
+
+void Transform::InverseTransformPoints(std::vector<Vector3>& points) const {
+    const Quaternion inverseRotation = glm::inverse(Rotation());
+    const Vector3 position = Position();
+    const Vector3 scale = LossyScale();
+    for (Vector3& p : points) p = IntoPose(p, inverseRotation, position, scale);
 }
 
 Vector3 Transform::TransformDirection(const Vector3& local) const { return Rotation() * local; }
@@ -254,6 +266,11 @@ void Transform::DetachChildren() {
 }
 
 void Transform::RemoveChild(Transform* child) {
+    // A level is torn down last child first; an object's own children go first child first.
+    if (!children_.empty() && children_.back() == child) {
+        children_.pop_back();
+        return;
+    }
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
 }

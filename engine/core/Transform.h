@@ -57,6 +57,8 @@ public:
     Matrix4x4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
+    // InverseTransformPoint of each, in place: the pose is read once.
+    void InverseTransformPoints(std::vector<Vector3>& points) const;
     Vector3 TransformDirection(const Vector3& local) const;   // rotation only
     Vector3 InverseTransformDirection(const Vector3& world) const;
     Vector3 TransformVector(const Vector3& local) const;      // rotation and scale

@@ -32,6 +32,10 @@ struct ComponentType {
     uint32_t callbacks = 0;
     bool isTransform = false;
     mutable uint32_t indexId = 0;  // the type's list in ComponentIndex, given when its first instance is attached
+    // Whether the type's fields can hold an object reference, found when its first instance is copied: a copy
+    // remaps only the components that can.
+    enum class ObjectRefs : uint8_t { Unknown, None, Some };
+    mutable ObjectRefs objectRefs = ObjectRefs::Unknown;
 };
 
 struct AssetType {
@@ -83,6 +87,7 @@ ComponentType MakeComponentType(std::string name) {
         CallbacksOf<T>(),
         std::is_base_of_v<Transform, T>,
         0,
+        ComponentType::ObjectRefs::Unknown,
     };
 }
 

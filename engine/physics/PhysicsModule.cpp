@@ -12,6 +12,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Geometry.h"
@@ -255,8 +256,12 @@ struct PhysicsModule::World final : TransformWatcher {
     StaticTree staticTree;
     btDbvt dynamicTree;
     std::vector<Contact> contacts;  // sorted
-    std::unordered_set<PairKey, PairKeyHash> ignoredPairs;
-    std::unordered_map<uint64_t, std::vector<uint64_t>> ignoredPartners;
+    // From the object pool: a level's passengers ignore one another pair by pair, thousands of small nodes.
+    std::unordered_set<PairKey, PairKeyHash, std::equal_to<PairKey>, PoolAllocator<PairKey>> ignoredPairs;
+    using PartnerList = std::vector<uint64_t, PoolAllocator<uint64_t>>;
+    std::unordered_map<uint64_t, PartnerList, std::hash<uint64_t>, std::equal_to<uint64_t>,
+                       PoolAllocator<std::pair<const uint64_t, PartnerList>>>
+        ignoredPartners;
     double lastStepTime = 0.0;
     std::vector<int> changedSlots;  // colliders whose contacts must be found again this step
 
@@ -335,10 +340,13 @@ struct PhysicsModule::World final : TransformWatcher {
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
+        static const ComponentType& rigidbodyType = ComponentTypeOf<Rigidbody>();
         for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
             for (auto& component : go->Components()) {
-                // Rigidbody is final: the type's identity answers what a failing cast would, for less.
-                if (typeid(*component) != typeid(Rigidbody)) continue;
+                // Rigidbody is final: the type's identity answers what a failing cast would, for less, and an
+                // attached component's type record is its type's only one.
+                const ComponentType* type = component->Type();
+                if (type ? type != &rigidbodyType : typeid(*component) != typeid(Rigidbody)) continue;
                 auto* body = static_cast<Rigidbody*>(component.get());
                 if (body->state_->registered) return body;
             }
@@ -830,7 +838,13 @@ void PhysicsModule::Forget(Collider& collider) {
     for (uint64_t partner : it->second) {
         w.ignoredPairs.erase(MakePair(key, partner));
         auto p = w.ignoredPartners.find(partner);
-        if (p != w.ignoredPartners.end()) std::erase(p->second, key);
+        if (p == w.ignoredPartners.end()) continue;
+        // A partner list has no order: the last entry fills the gap (a level's passengers leave together).
+        auto& list = p->second;
+        auto at = std::find(list.begin(), list.end(), key);
+        if (at == list.end()) continue;
+        *at = list.back();
+        list.pop_back();
     }
     w.ignoredPartners.erase(it);
 }

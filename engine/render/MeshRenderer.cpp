@@ -51,7 +51,9 @@ void MeshRenderer::SetSharedMaterial(Material* material) {
     else materials_.front() = material;
 }
 
-void MeshRenderer::SetSharedMaterials(std::vector<Material*> materials) { materials_ = std::move(materials); }
+void MeshRenderer::SetSharedMaterials(std::vector<Material*> materials) {
+    materials_.assign(materials.begin(), materials.end());
+}
 
 std::vector<Material*> MeshRenderer::materials() {
     for (Material*& m : materials_) {
@@ -62,7 +64,7 @@ std::vector<Material*> MeshRenderer::materials() {
         m = copy.get();
         ownCopies_.push_back(std::move(copy));
     }
-    return materials_;
+    return {materials_.begin(), materials_.end()};
 }
 
 Material* MeshRenderer::material() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
+#include "engine/core/ObjectPool.h"
 
 namespace engine {
 
@@ -24,9 +25,12 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
+    // From the object pool: a level copies thousands of renderers, each with a list of one or two.
+    using MaterialList = std::vector<Material*, PoolAllocator<Material*>>;
+
     Material* sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
     void SetSharedMaterial(Material* material);
-    const std::vector<Material*>& sharedMaterials() const { return materials_; }
+    const MaterialList& sharedMaterials() const { return materials_; }
     void SetSharedMaterials(std::vector<Material*> materials);
 
     // This renderer's own copies (made on first use), which it then draws with.
@@ -43,7 +47,7 @@ public:
     static const std::vector<MeshRenderer*>& Enabled();
 
 private:
-    std::vector<Material*> materials_;
+    MaterialList materials_;
     // Copies made by material()/materials(); shared with copies of this renderer, which draw them too.
     std::vector<std::shared_ptr<Material>> ownCopies_;
     int enabledSlot_ = -1;

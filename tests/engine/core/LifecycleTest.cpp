@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -256,3 +257,30 @@ TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
 }
 
 }  // namespace
+
+TEST_F(LifecycleTest, FreedHandlesAreHandedOutOnceEachAndNeverReviveTheirOldObjects) {
+    // Objects freed in a mixed order (a tree goes children first, others one by one), then more created than
+    // were freed: every new object has a handle of its own, and no old handle finds anything.
+    std::vector<GameObject*> first;
+    for (int i = 0; i < 40; ++i) first.push_back(GameObject::Create("Old"));
+    for (int i = 1; i < 10; ++i) first[static_cast<size_t>(i)]->transform()->SetParent(first[0]->transform(), false);
+    std::vector<Ref<GameObject>> old(first.begin(), first.end());
+    DestroyImmediate(first[0]);
+    for (size_t i = 39; i >= 20; --i) DestroyImmediate(first[i]);
+    for (size_t i = 10; i < 20; i += 2) DestroyImmediate(first[i]);
+
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 60; ++i) fresh.push_back(GameObject::Create("New"));
+    std::vector<uint32_t> indices;
+    for (GameObject* go : fresh) {
+        EXPECT_EQ(Object::Resolve(go->Handle()), go);
+        indices.push_back(go->Handle().index);
+    }
+    std::sort(indices.begin(), indices.end());
+    EXPECT_EQ(std::adjacent_find(indices.begin(), indices.end()), indices.end()) << "a handle was handed out twice";
+    for (size_t i = 0; i < old.size(); ++i) {
+        const bool kept = i >= 10 && i < 20 && i % 2 == 1;
+        EXPECT_EQ(static_cast<bool>(old[i]), kept) << i;
+        if (kept) EXPECT_EQ(old[i].Get(), first[i]);
+    }
+}

@@ -158,6 +158,32 @@ TEST_F(PassengerZone, PassengersComeFromThePoolWithTheCatalogueModelsOnTheirSide
     EXPECT_EQ(log_->Count(engine::LogLevel::Error) + log_->Count(engine::LogLevel::Warning), 0);
 }
 
+TEST_F(PassengerZone, PassengersSpawnClearOfRailsJustOutsideTheWalkableArea) {
+    // Rails half a unit beyond every edge of the walkable rectangle (half-extent 3.6) keep a band inside it
+    // free: a spawn test that left out rails outside the rectangle would put passengers there.
+    const float edge = 3.6f + 0.5f;
+    int n = 0;
+    for (float t = -edge; t <= edge + 1e-4f; t += 0.5f) {
+        for (const engine::Vector3& at : {engine::Vector3(edge, 0, t), engine::Vector3(-edge, 0, t),
+                                          engine::Vector3(t, 0, edge), engine::Vector3(t, 0, -edge)}) {
+            Piece("Edge" + std::to_string(n++), at);
+        }
+    }
+    SpawnerZoneConfig config;
+    config.spawnCount = 30;
+    config.minDistanceFromRails = 1.0f;
+    config.minDistanceFromPassengers = 0.3f;
+    PassengerSpawnerZone* zone = Zone({0, 0, 0}, {8, 8}, config);
+    ASSERT_EQ(zone->ActivePassengers().size(), 30u);
+    for (const auto& ap : zone->ActivePassengers()) {
+        for (const auto& rail : zone->CachedNearbyRails()) {
+            ASSERT_TRUE(rail);
+            EXPECT_GE(glm::distance(rail->DestinationPoint(), ap.spawnPosition), 1.0f)
+                << ap.spawnPosition.x << ", " << ap.spawnPosition.z;
+        }
+    }
+}
+
 TEST_F(PassengerZone, SpawnCountsFromDataAreBoundedWithOneWarningWhenPlainlyWrong) {
     struct Case {
         int spawnCount;

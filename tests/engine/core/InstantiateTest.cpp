@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+// References held alone, in a list, and in a list of records. Each test uses its own type, since a type
+// remembers from its first copy whether its copies need their references remapped.
+struct Entry {
+    Ref<GameObject> target;
+    void Fields(FieldVisitor& v) { v("target", target); }
+};
+template <int Variant>
+class Linker : public Component {
+public:
+    Ref<GameObject> single;
+    std::vector<Ref<GameObject>> targets;
+    std::vector<Entry> entries;
+    void Fields(FieldVisitor& v) override {
+        if constexpr (Variant != 1) v("single", single);  // Linker<1> holds lists only
+        v("targets", targets);
+        v("entries", entries);
+    }
+};
+
+// A root whose linker points at its child wherever its lists and reference are set.
+template <class L>
+GameObject* MakeLinked(bool withReferences) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* child = GameObject::Create("Child");
+    child->transform()->SetParent(root->transform(), false);
+    auto* linker = root->AddComponent<L>();
+    if (withReferences) {
+        linker->single = child;
+        linker->targets = {child};
+        linker->entries = {Entry{child}};
+    }
+    return root;
+}
+
+template <class L>
+void ExpectPointsIntoCopy(GameObject* copy, bool listsOnly) {
+    auto* linker = copy->GetComponent<L>();
+    ASSERT_NE(linker, nullptr);
+    GameObject* child = copy->transform()->GetChild(0)->gameObject();
+    if (!listsOnly) EXPECT_EQ(linker->single.Get(), child);
+    ASSERT_EQ(linker->targets.size(), 1u);
+    EXPECT_EQ(linker->targets[0].Get(), child);
+    ASSERT_EQ(linker->entries.size(), 1u);
+    EXPECT_EQ(linker->entries[0].target.Get(), child);
+}
+
+using InstantiateTest = testing_support::EngineFixture;
+
+TEST_F(InstantiateTest, ReferencesPointIntoTheCopyAfterAFirstCopyWithNoneSet) {
+    // The first copy of each type has a null reference and empty lists; the next copy still remaps them all.
+    Instantiate(MakeLinked<Linker<0>>(false));
+    ExpectPointsIntoCopy<Linker<0>>(Instantiate(MakeLinked<Linker<0>>(true)), false);
+
+    // Lists alone: nothing to see but two empty lists the first time.
+    Instantiate(MakeLinked<Linker<1>>(false));
+    ExpectPointsIntoCopy<Linker<1>>(Instantiate(MakeLinked<Linker<1>>(true)), true);
+}
+
+TEST_F(InstantiateTest, CopiesDuringACopyKeepTheirOwnReferences) {
+    // A copy made while another is under way (from a copy constructor) must not mix up the two maps.
+    static GameObject* inner = nullptr;
+    struct Nested : Component {
+        Nested() = default;
+        Nested(const Nested& other) : Component(other) {
+            if (inner) nestedCopy = Instantiate(std::exchange(inner, nullptr));
+        }
+        GameObject* nestedCopy = nullptr;
+    };
+    inner = MakeLinked<Linker<2>>(true);
+    GameObject* outer = MakeLinked<Linker<2>>(true);
+    outer->AddComponent<Nested>();
+    GameObject* copy = Instantiate(outer);
+    ExpectPointsIntoCopy<Linker<2>>(copy, false);
+    GameObject* nested = copy->GetComponent<Nested>()->nestedCopy;
+    ASSERT_NE(nested, nullptr);
+    ExpectPointsIntoCopy<Linker<2>>(nested, false);
+}
+
+}  // namespace
