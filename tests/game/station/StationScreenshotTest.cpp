@@ -4,6 +4,7 @@
 // The screenshots are kept for review under test-output/station/ next to the test program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "StationManager.h"
@@ -46,9 +47,15 @@ protected:
         SaveController::SetUnlockedSkins({0, 2, 4});
         SaveController::SetSelectedSkin(2);
         Tap(UIManager::Instance()->uiGameplay()->stationButton.Get());
-        RunFor(3.0);  // past the slide-in of the slots and the showcase's drive-in
+        RunFor(0.5);  // the panel is up; the slots are sliding in
         ASSERT_TRUE(Station()->IsInitialized());
     }
+    // Holds every slide where it is, so that two frames differ only by what the test hides.
+    void Freeze() {
+        engine::Time::setTimeScale(0.0f);
+        Frames(1);
+    }
+    void Thaw() { engine::Time::setTimeScale(1.0f); }
 
     fs::path OutputFile(const std::string& name) const {
         std::error_code ignored;
@@ -61,8 +68,10 @@ protected:
         for (const UISlotModelData& record : Station()->SlotModels()) record.model->SetActive(shown);
     }
 
-    void ExpectModelsClippedToTheirSlots() {
-        const std::string size = std::to_string(width_) + "x" + std::to_string(height_);
+    // Mid-slide, models reach over their slots' edges, so only the clipping is checked; at rest every slot
+    // shows its whole model.
+    void ExpectModelsClippedToTheirSlots(bool atRest) {
+        const std::string size = std::to_string(width_) + "x" + std::to_string(height_) + (atRest ? "" : "_sliding");
         const fs::path file = OutputFile("station_" + size + ".png");
         const std::vector<uint8_t> with = Shoot(file.string());
         ASSERT_TRUE(fs::exists(file)) << file;
@@ -89,22 +98,34 @@ protected:
             }
         }
         EXPECT_EQ(outside, 0) << "model pixels outside every slot's rounded rectangle";
+        EXPECT_GT(*std::max_element(inside.begin(), inside.end()), 0);
+        if (!atRest) return;
         const float slotArea = (slots[0].x1 - slots[0].x0) * (slots[0].y1 - slots[0].y0);
         for (size_t s = 0; s < slots.size(); ++s) {
             EXPECT_GT(inside[s], slotArea * 0.15f) << "skin " << s << "'s model shows in its slot";
             EXPECT_LT(inside[s], slotArea * 0.9f) << "skin " << s << "'s slot keeps its background around the model";
         }
     }
+
+    void CheckWhileSlidingAndAtRest() {
+        Freeze();
+        ExpectModelsClippedToTheirSlots(false);
+        Thaw();
+        RunFor(3.0);  // past the slide-in of the slots and the showcase's drive-in
+        Freeze();
+        ExpectModelsClippedToTheirSlots(true);
+        Thaw();
+    }
 };
 
 TEST_F(StationScreenshot, ModelsSitInsideTheirSlotsAtFullSize) {
     OpenStation(1080, 1920);
-    ExpectModelsClippedToTheirSlots();
+    CheckWhileSlidingAndAtRest();
 }
 
 TEST_F(StationScreenshot, ModelsSitInsideTheirSlotsAtHalfSize) {
     OpenStation(540, 960);
-    ExpectModelsClippedToTheirSlots();
+    CheckWhileSlidingAndAtRest();
 }
 
 }  // namespace
