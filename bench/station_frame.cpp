@@ -4,10 +4,9 @@
 // the page (its masks and models), of the showcase, of the UI's own batches, and of the whole frame
 // (goal: at most 30 for the page).
 //
-// A repeatable figure, instructions per frame, from a fixed number of frames:
-//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*StationWorld::Frame*' \
-//       build-rel/bench_station_frame --benchmark_filter=BM_StationFrame/iterations:30$
-// then Ir / 30.
+// A repeatable figure, instructions per frame, from a fixed number of frames (one command line; Ir / 30):
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*StationWorld::Frame*'
+//       build-rel/bench_station_frame --benchmark_filter='BM_StationFrame/iterations:30$'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,7 +81,7 @@ struct StationWorld {
         }
         panel->SetActive(true);
         station = panel->GetComponent<StationManager>();
-        engine->RunFrames(240);  // the slots slide in and the showcase drives in and rests
+        engine->RunFrames(150);  // the slots slide in and the showcase drives in and rests
         render->WaitForGpu();
     }
     ~StationWorld() {
