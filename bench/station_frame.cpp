@@ -4,10 +4,17 @@
 // the page (its masks and models), of the showcase, of the UI's own batches, and of the whole frame
 // (goal: at most 30 for the page).
 //
-// A repeatable figure, instructions per frame, from a fixed number of frames (one command line; Ir / 30):
-//   LP_NUM_THREADS=0 valgrind --tool=callgrind --toggle-collect='*StationWorld::Frame*'
+// A repeatable figure, instructions per frame, from a fixed number of frames (one command line; Ir / 30);
+// the set-up runs uninstrumented, as drawing it under valgrind takes a long while:
+//   LP_NUM_THREADS=0 valgrind --tool=callgrind --instr-atstart=no --toggle-collect='*StationWorld::Frame*'
 //       build-rel/bench_station_frame --benchmark_filter='BM_StationFrame/iterations:30$'
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>  // no-ops outside valgrind
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -114,10 +121,12 @@ void BM_StationFrame(benchmark::State& state) {
     const int page = world.DrawCallsOf("SlotModelsView");
     const int showcase = world.DrawCallsOf("ShowcaseView");
     world.Frame();
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         world.Frame();
     }
     world.render->WaitForGpu();
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["slotModels"] = static_cast<double>(world.station->SlotModels().size());
     state.counters["pageDrawCalls"] = page;
     state.counters["showcaseDrawCalls"] = showcase;
