@@ -72,6 +72,13 @@ int StationManager::SavedEquippedSkin(int skinCount) {
 void StationManager::Fields(engine::FieldVisitor& v) {
     v("trainPrefab", trainPrefab);
     v("trainSkinData", trainSkinData);
+    v("stencilSubjectShader", stencilSubjectShader);
+    v("bannerCamera", bannerCamera);
+    v("slotCamera", slotCamera);
+    v("showcaseMoveSpeed", showcaseMoveSpeed);
+    v("slotArrivalStaggerDelay", slotArrivalStaggerDelay);
+    v("trainPlaceholder", trainPlaceholder);
+    v("wagonPlaceholders", wagonPlaceholders);
     v("uiCoins", uiCoins);
     v("uiStation", uiStation);
     v("slotSpacing", slotSpacing);
@@ -94,6 +101,9 @@ void StationManager::Start() {
 }
 
 void StationManager::OnEnable() {
+    PlaySlotEntranceAnimations(true);
+    // A showcase change asked for while the station was hidden.
+    if (pendingShowcaseSkin_ >= 0) RequestShowcaseUpdate(pendingShowcaseSkin_, false);
     if (!isInitialized) return;
     // The win screen and the coin counter may have paid in while the station was away.
     LoadData();
@@ -108,9 +118,16 @@ void StationManager::OnDisable() {
     if (pendingReveal_ >= 0) FinishReveal();
     isAnimating = false;
     isDraggingPage = false;
+    // Hiding stops the showcase routine; its request stays pending for the next showing.
+    showcaseTransitionCoroutine = {};
 }
 
-void StationManager::Update() { HandleSwipeInput(); }
+void StationManager::Update() {
+    HandleSwipeInput();
+    AnimateShowcaseSkins();
+    AnimateExitingModels();
+    AnimateUISlotModels();
+}
 
 // --- saved state --------------------------------------------------------------------------------------
 
@@ -207,6 +224,8 @@ void StationManager::InitializeStation() {
         trainPrefab->ApplySkins(selectedSkinIndex, selectedSkinIndex);
         NotifyAllLiveLocomotives(selectedSkinIndex);
     }
+    RequestShowcaseUpdate(selectedSkinIndex, false);
+    PlaySlotEntranceAnimations(false);
     isInitialized = true;
 }
 
@@ -262,6 +281,7 @@ void StationManager::BuildPage(int p, int pageCount, engine::Transform* pagePare
         if (icon && g < static_cast<int>(skinIcons.size()) && skinIcons[static_cast<size_t>(g)]) {
             icon->sprite = skinIcons[static_cast<size_t>(g)];
         }
+        Spawn3DModelInSlot(g, slot);
         if (button) {
             engine::Ref<engine::Button> buttonRef(button);
             button->onClick.AddListener([this, g, buttonRef] { OnSlotClicked(g, buttonRef.Get()); });
@@ -302,6 +322,7 @@ void StationManager::RefreshAllSlotsVisuals() {
         else chosen = IsUnlocked(skin) ? station->slotOpenedSprite : station->slotLockedSprite;
         SetSlotSprite(skin, chosen);
     }
+    RefreshSlot3DModelColors();
 }
 
 void StationManager::SetSlotSprite(int skinIndex, engine::Sprite* sprite) {
@@ -394,6 +415,7 @@ void StationManager::EquipSkin(int skinIndex) {
     if (!IsUnlocked(skinIndex)) return;  // the list may have been reloaded during the press animation
     selectedSkinIndex = skinIndex;
     ApplyToTrains(skinIndex, false);
+    RequestShowcaseUpdate(skinIndex, true);
     RefreshCoinsFromStore();  // never write back a balance older than the store's
     SaveData();
     RefreshAllSlotsVisuals();
@@ -460,7 +482,10 @@ engine::Routine StationManager::RandomUnlockAnimationRoutine(std::vector<int> lo
 void StationManager::FinishReveal() {
     const int winner = pendingReveal_;
     pendingReveal_ = -1;
-    if (winner >= 0) ApplyToTrains(winner, true);
+    if (winner >= 0) {
+        ApplyToTrains(winner, true);
+        RequestShowcaseUpdate(winner, true);
+    }
     isAnimating = false;
     RefreshAllSlotsVisuals();
     UpdateUI();

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -14,13 +15,14 @@ void CameraView::Fields(FieldVisitor& v) {
     Graphic::Fields(v);
     v("camera", camera);
     v("fitViewportToRect", fitViewportToRect);
+    v("alignCameraToRect", alignCameraToRect);
 }
 
 void CameraView::Populate(UIMeshBuilder& builder, float groupAlpha) {
     Camera* view = camera.Get();
     if (!view || groupAlpha <= 0.0f || visibility() <= 0.0f) return;
-    if (fitViewportToRect && rectTransform()) {
-        float w = static_cast<float>(std::max(Screen::width(), 1)), h = static_cast<float>(std::max(Screen::height(), 1));
+    if (view->Enabled()) view->SetEnabled(false);
+    if ((fitViewportToRect || alignCameraToRect) && rectTransform()) {
         Vector3 corners[4];
         rectTransform()->GetWorldCorners(corners);
         Vector2 lo(corners[0]), hi(corners[0]);
@@ -28,7 +30,17 @@ void CameraView::Populate(UIMeshBuilder& builder, float groupAlpha) {
             lo = glm::min(lo, Vector2(c));
             hi = glm::max(hi, Vector2(c));
         }
-        view->rect = {lo.x / w, lo.y / h, (hi.x - lo.x) / w, (hi.y - lo.y) / h};
+        if (fitViewportToRect) {
+            float w = static_cast<float>(std::max(Screen::width(), 1)), h = static_cast<float>(std::max(Screen::height(), 1));
+            view->rect = {lo.x / w, lo.y / h, (hi.x - lo.x) / w, (hi.y - lo.y) / h};
+        }
+        if (alignCameraToRect) {
+            view->orthographic = true;
+            view->orthographicSize = (hi.y - lo.y) * 0.5f;
+            Transform* eye = view->transform();
+            eye->SetPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, eye->Position().z});
+            eye->SetRotation(Math::Identity());
+        }
     }
     builder.AddCamera(*view);
 }

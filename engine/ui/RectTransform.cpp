@@ -104,7 +104,8 @@ void RectTransform::LayoutChildren() {
 void RectTransform::SetAsLayoutRoot(const Vector2& size, float scale, const Vector2& worldCenter) {
     sizeDelta_ = size;
     rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
-    Vector3 wantScale(scale, scale, 1.0f);
+    // Uniform, so that 3D models placed under UI rectangles keep their proportions however they are turned.
+    Vector3 wantScale(scale);
     if (LocalScale() != wantScale) SetLocalScale(wantScale);
     Vector2 position = worldCenter + (pivot_ - Vector2(0.5f)) * size * scale;
     const Vector3& current = LocalPosition();

@@ -144,7 +144,7 @@ TEST_F(StationRun, TheStationIsDrawnWithItsSlotStatesIconsAndBuyButton) {
     ExpectColourAt(px, InSlot(winner, 0, -82), selected, "the equipped slot");
     ExpectColourAt(px, InSlot(0, 0, -82), opened, "an unlocked slot");
     ExpectColourAt(px, InSlot(locked, 0, -82), lockedGrey, "a locked slot");
-    ExpectColourAt(px, InSlot(0, 40, 6), red, "the first skin's icon");
+    ExpectColourAt(px, InSlot(0, -86, 61), red, "the first skin's icon");
     ExpectColourAt(px, ScreenCentre(UI()->uiStation()->unlockRandomButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0),
                    buy, "the buy button");
     // The second page waits off screen to the right.
