@@ -50,7 +50,9 @@ void ExpectPointsIntoCopy(GameObject* copy, bool listsOnly) {
     auto* linker = copy->GetComponent<L>();
     ASSERT_NE(linker, nullptr);
     GameObject* child = copy->transform()->GetChild(0)->gameObject();
-    if (!listsOnly) EXPECT_EQ(linker->single.Get(), child);
+    if (!listsOnly) {
+        EXPECT_EQ(linker->single.Get(), child);
+    }
     ASSERT_EQ(linker->targets.size(), 1u);
     EXPECT_EQ(linker->targets[0].Get(), child);
     ASSERT_EQ(linker->entries.size(), 1u);

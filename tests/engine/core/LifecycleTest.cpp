@@ -281,6 +281,8 @@ TEST_F(LifecycleTest, FreedHandlesAreHandedOutOnceEachAndNeverReviveTheirOldObje
     for (size_t i = 0; i < old.size(); ++i) {
         const bool kept = i >= 10 && i < 20 && i % 2 == 1;
         EXPECT_EQ(static_cast<bool>(old[i]), kept) << i;
-        if (kept) EXPECT_EQ(old[i].Get(), first[i]);
+        if (kept) {
+            EXPECT_EQ(old[i].Get(), first[i]);
+        }
     }
 }

@@ -69,7 +69,9 @@ TEST(ReplayParseTest, OnlyPlainFilesOfSaneSizeAreRead) {
         bool parsed = ReplayModule::Parse(c.file, events, error);
         EXPECT_EQ(parsed, *c.expected == '\0') << c.file;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.file << ": " << error;
-        if (parsed) EXPECT_EQ(events.size(), 2u);
+        if (parsed) {
+            EXPECT_EQ(events.size(), 2u);
+        }
     }
 }
 
