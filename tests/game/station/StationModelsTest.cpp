@@ -9,6 +9,7 @@
 #include "LevelElement.h"
 #include "SaveController.h"
 #include "StationManager.h"
+#include "StationPanel.h"
 #include "TrainController.h"
 #include "UI/UIStation.h"
 #include "WagonController.h"
@@ -102,18 +103,14 @@ protected:
         train->trainSkinData = catalogue_.get();
         train->wagonSkinData = wagons_.get();
 
-        engine::GameObject* panel = engine::CreateUIObject("Station");
-        panel->SetActive(false);
-        ui_ = panel->AddComponent<UIStation>();
-        engine::GameObject* slots = engine::CreateUIObject("Slots", panel->transform());
-        engine::GameObject* slot = engine::CreateUIObject("Slot", slots->transform());
-        slot->AddComponent<engine::Image>();
-        slot->AddComponent<engine::Button>();
+        const station_test::StationPanel station = station_test::MakeStationPanel();
+        engine::GameObject* panel = station.panel;
+        engine::GameObject* slot = station.slot;
+        ui_ = station.ui;
         anchor_ = engine::GameObject::Create("Train_Placeholder");
         anchor_->transform()->SetParent(slot->transform(), false);
         anchor_->transform()->SetLocalPosition({30, -50, 0});
         anchor_->transform()->SetLocalScale(engine::Vector3(100.0f));
-        ui_->slotTemplate = slot;
         ui_->uiTrainPlaceholder = anchor_;
         engine::GameObject* zone = engine::GameObject::Create("Train_Zone");
         zone->transform()->SetParent(panel->transform(), false);

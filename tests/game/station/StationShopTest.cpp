@@ -10,6 +10,7 @@
 #include "LevelElement.h"
 #include "SaveController.h"
 #include "StationManager.h"
+#include "StationPanel.h"
 #include "TrainController.h"
 #include "UI/UICoins.h"
 #include "UI/UIStation.h"
@@ -59,15 +60,11 @@ protected:
         train_ = trainObject->AddComponent<TrainController>();
         train_->trainSkinData = catalogue_.get();
 
-        engine::GameObject* panel = engine::CreateUIObject("Station");
-        panel->SetActive(false);
-        ui_ = panel->AddComponent<UIStation>();
-        engine::GameObject* slots = engine::CreateUIObject("Slots", panel->transform());
-        engine::GameObject* slot = engine::CreateUIObject("Slot", slots->transform());
-        slot->AddComponent<engine::Image>();
-        slot->AddComponent<engine::Button>();
+        const station_test::StationPanel station = station_test::MakeStationPanel();
+        engine::GameObject* panel = station.panel;
+        engine::GameObject* slot = station.slot;
+        ui_ = station.ui;
         engine::CreateUIObject("Icon", slot->transform())->AddComponent<engine::Image>();
-        ui_->slotTemplate = slot;
         ui_->dotsContainer = engine::CreateUIObject("Dots", panel->transform());
         ui_->dotTemplate = engine::CreateUIObject("Dot", ui_->dotsContainer->transform());
         ui_->dotTemplate->AddComponent<engine::Image>();
