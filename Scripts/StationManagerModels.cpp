@@ -239,7 +239,7 @@ void StationManager::RefreshSlot3DModelColors() {
         for (RendererTextureData& data : record.renderersData) {
             engine::MeshRenderer* renderer = data.renderer.Get();
             if (!renderer) continue;
-            const std::vector<engine::Material*>& materials = renderer->sharedMaterials();
+            const auto& materials = renderer->sharedMaterials();
             for (size_t m = 0; m < materials.size(); ++m) {
                 engine::Material* material = materials[m];
                 if (!material) continue;
