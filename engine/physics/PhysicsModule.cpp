@@ -67,6 +67,10 @@ void CollectLeaves(const btDbvt& tree, const btDbvtVolume& volume, std::vector<c
     }
 }
 
+bool SameIgnoreGroup(const Collider& a, const Collider& b) {
+    return a.IgnoreGroup() != 0 && a.IgnoreGroup() == b.IgnoreGroup();
+}
+
 struct ColliderRecord {
     Collider* collider = nullptr;  // null: a free slot
     Transform* transform = nullptr;
@@ -570,6 +574,7 @@ struct PhysicsModule::World final : TransformWatcher {
         if (a.body && a.body == b.body) return false;
         if (!a.body && !b.body) return false;
         if (!a.collider->IsTrigger() && !b.collider->IsTrigger()) return false;
+        if (SameIgnoreGroup(*a.collider, *b.collider)) return false;
         if (a.hasIgnoredPairs && b.hasIgnoredPairs && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle))))
             return false;
         return true;
@@ -827,6 +832,7 @@ void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool i
 }
 
 bool PhysicsModule::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+    if (SameIgnoreGroup(a, b)) return true;
     return world_->ignoredPairs.contains(MakePair(KeyOf(a.Handle()), KeyOf(b.Handle())));
 }
 
@@ -980,6 +986,10 @@ void PhysicsModule::ShapeChanged(Collider& collider) {
     // A new size, centre or trigger flag counts at once, as a newly enabled collider does; moves wait for the
     // next sync.
     if (ColliderRecord* rec = world_->RecordOf(collider)) world_->UpdateCollider(static_cast<int>(rec - world_->colliders.data()));
+}
+
+void PhysicsModule::FilterChanged(Collider& collider) {
+    if (ColliderRecord* rec = world_->RecordOf(collider)) world_->MarkChanged(static_cast<int>(rec - world_->colliders.data()));
 }
 
 Rigidbody* PhysicsModule::BodyOf(const Collider& collider) const {
