@@ -20,6 +20,26 @@ std::vector<engine::Ref<engine::Collider>>& Passenger::Registry() {
 
 void Passenger::ResetGlobalPassengerState() { Registry().clear(); }
 
+const std::vector<engine::Ref<engine::Collider>>& Passenger::GlobalPassengerColliders() {
+    auto& registry = Registry();
+    std::erase_if(registry, [](const engine::Ref<engine::Collider>& c) { return !c; });
+    return registry;
+}
+
+bool Passenger::IsRegistered(const std::vector<engine::Ref<engine::Collider>>& registry, const engine::Collider* c) {
+    return std::any_of(registry.begin(), registry.end(), [c](const engine::Ref<engine::Collider>& known) {
+        return known.Get() == c;
+    });
+}
+
+// Destroyed passengers' entries go when the list would grow, so it stays within twice the live count.
+void Passenger::AddToRegistry(std::vector<engine::Ref<engine::Collider>>& registry, engine::Collider* c) {
+    if (registry.size() == registry.capacity()) {
+        std::erase_if(registry, [](const engine::Ref<engine::Collider>& known) { return !known; });
+    }
+    registry.emplace_back(c);
+}
+
 // The box takes the model's drawn extent, so a passenger's collider is no larger than the passenger.
 engine::BoxCollider* Passenger::AddFittedBoxCollider(engine::GameObject* passObj) {
     auto* box = passObj->AddComponent<engine::BoxCollider>();
@@ -60,21 +80,14 @@ void Passenger::RegisterAndIgnoreColliders(engine::GameObject* passObj) {
     if (own.empty()) own.push_back(AddFittedBoxCollider(passObj));
     for (engine::Rigidbody* body : bodies) body->SetIsKinematic(true);
 
+    // One ignore group holds every passenger collider: passengers never touch each other or their own parts,
+    // at no cost per pair however many a level spawns.
+    static const uint32_t passengersGroup = engine::Physics::NewIgnoreGroup();
     auto& registry = Registry();
-    std::erase_if(registry, [](const engine::Ref<engine::Collider>& c) { return !c; });
     for (engine::Collider* c : own) {
-        for (engine::Collider* other : own) {
-            if (other != c) engine::Physics::IgnoreCollision(c, other);
-        }
-        bool registered = false;
-        for (const auto& known : registry) {
-            if (known.Get() == c) {
-                registered = true;
-            } else {
-                engine::Physics::IgnoreCollision(c, known.Get());
-            }
-        }
-        if (!registered) registry.emplace_back(c);
+        const bool registered = c->IgnoreGroup() == passengersGroup && IsRegistered(registry, c);
+        c->SetIgnoreGroup(passengersGroup);
+        if (!registered) AddToRegistry(registry, c);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The registry of every passenger collider spawned since the last level load, so that passengers never
-// touch each other or any part of their own body.
+// Passengers never touch each other or any part of their own body: every passenger collider joins one
+// ignore group. The registry lists those spawned since the last level load.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -20,11 +20,14 @@ public:
     // Gives the passenger a kinematic body and a box collider where its model has none, then makes every
     // collider of it ignore its own others and every registered one, and registers them.
     static void RegisterAndIgnoreColliders(engine::GameObject* passObj);
-    static const std::vector<engine::Ref<engine::Collider>>& GlobalPassengerColliders() { return Registry(); }
+    // The live passenger colliders registered since the last reset.
+    static const std::vector<engine::Ref<engine::Collider>>& GlobalPassengerColliders();
 
 private:
     static std::vector<engine::Ref<engine::Collider>>& Registry();
     static engine::BoxCollider* AddFittedBoxCollider(engine::GameObject* passObj);
+    static bool IsRegistered(const std::vector<engine::Ref<engine::Collider>>& registry, const engine::Collider* c);
+    static void AddToRegistry(std::vector<engine::Ref<engine::Collider>>& registry, engine::Collider* c);
 };
 
 }  // namespace Velmor::Quenderholt

@@ -21,8 +21,9 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
     if (slot >= objects_.size() || objects_[slot].get() != object) return nullptr;
     std::unique_ptr<GameObject> owned = std::move(objects_[slot]);
     ++deadCount_;
-    // Compact once a quarter of the slots are dead, so releases stay cheap on average.
-    if (deadCount_ > 64 && deadCount_ * 4 > objects_.size()) Compact();
+    // Compact once half the slots are dead, so releases stay cheap on average: a level destroyed as a whole
+    // rescans what is left a few times, not dozens.
+    if (deadCount_ > 64 && deadCount_ * 2 > objects_.size()) Compact();
     return owned;
 }
 

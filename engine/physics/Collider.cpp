@@ -29,6 +29,13 @@ void Collider::SetCenter(const Vector3& center) {
     ShapeChanged();
 }
 
+void Collider::SetIgnoreGroup(uint32_t group) {
+    if (*ignoreGroup_ == group) return;
+    *ignoreGroup_ = group;
+    if (*slot_ == 0) return;
+    if (PhysicsModule* physics = PhysicsModule::Current()) physics->FilterChanged(*this);
+}
+
 Rigidbody* Collider::AttachedRigidbody() const {
     if (*slot_ != 0) {
         if (PhysicsModule* physics = PhysicsModule::Current()) return physics->BodyOf(*this);

@@ -2,6 +2,8 @@
 // Colliders: sphere and box shapes on a game object, placed by its Transform. A collider moves with the
 // nearest enabled Rigidbody on its object or above it; without one it is static. Enabled colliders of live
 // objects take part in trigger contacts and queries; templates never do.
+#include <cstdint>
+
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -27,6 +29,11 @@ public:
     // Centre of the shape in the object's local space.
     const Vector3& Center() const { return center_; }
     void SetCenter(const Vector3& center);
+    // Colliders sharing a non-zero ignore group never touch one another, as if each pair of them were ignored;
+    // a crowd of n pays nothing per pair. 0 (the default, and every copy's) is no group. Groups come from
+    // Physics::NewIgnoreGroup.
+    uint32_t IgnoreGroup() const { return *ignoreGroup_; }
+    void SetIgnoreGroup(uint32_t group);
 
     // The rigid body this collider moves with, or null for a static collider.
     Rigidbody* AttachedRigidbody() const;
@@ -47,6 +54,7 @@ private:
     Vector3 center_{0.0f};
     bool isTrigger_ = false;
     NonCopied<int> slot_;  // 1 + index in the physics world's collider table; 0 while outside it
+    NonCopied<uint32_t> ignoreGroup_;
 };
 
 class SphereCollider final : public Collider {

@@ -32,6 +32,11 @@ void Physics::IgnoreCollision(const Collider* a, const Collider* b, bool ignore)
     if (PhysicsModule* physics = ModuleFor("IgnoreCollision")) physics->IgnoreCollision(*a, *b, ignore);
 }
 
+uint32_t Physics::NewIgnoreGroup() {
+    static uint32_t lastGroup = 0;
+    return ++lastGroup;
+}
+
 bool Physics::GetIgnoreCollision(const Collider* a, const Collider* b) {
     if (!a || !b) return false;
     PhysicsModule* physics = ModuleFor("GetIgnoreCollision");

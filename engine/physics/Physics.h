@@ -37,7 +37,10 @@ public:
 
     // Contacts between the two colliders stop (or start again). Kept until either is destroyed.
     static void IgnoreCollision(const Collider* a, const Collider* b, bool ignore = true);
+    // True for an ignored pair and for two colliders of the same ignore group.
     static bool GetIgnoreCollision(const Collider* a, const Collider* b);
+    // A group id no other caller has been given, for Collider::SetIgnoreGroup.
+    static uint32_t NewIgnoreGroup();
 
     // Pushes transforms that game code changed into the physics world now (each fixed step does it first).
     static void SyncTransforms();

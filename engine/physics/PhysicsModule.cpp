@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <typeinfo>
@@ -65,6 +67,41 @@ void CollectLeaves(const btDbvt& tree, const btDbvtVolume& volume, std::vector<c
             out.push_back(static_cast<int>(reinterpret_cast<intptr_t>(node->data)));
         }
     }
+}
+
+// Bullet's blocks (the trees' nodes above all) come from the object pool: a level's colliders cost a node or
+// two each, made and freed by the thousand. Bullet frees without the size, so a header before the block
+// keeps it, with where the pool's block starts.
+struct BulletBlockHeader {
+    void* raw;
+    std::size_t bytes;
+};
+static_assert(sizeof(BulletBlockHeader) == 16);
+
+void* BulletAllocate(std::size_t size, int alignment) {
+    const std::size_t align = std::max<std::size_t>(static_cast<std::size_t>(alignment), 1);
+    const std::size_t bytes = size + sizeof(BulletBlockHeader) + (align > 16 ? align : 0);
+    auto* raw = static_cast<char*>(PoolAllocate(bytes));
+    const auto start = reinterpret_cast<std::uintptr_t>(raw + sizeof(BulletBlockHeader));
+    char* block = reinterpret_cast<char*>((start + align - 1) / align * align);
+    reinterpret_cast<BulletBlockHeader*>(block)[-1] = {raw, bytes};
+    return block;
+}
+
+void BulletFree(void* block) {
+    if (!block) return;
+    const BulletBlockHeader header = static_cast<BulletBlockHeader*>(block)[-1];
+    PoolRelease(header.raw, header.bytes);
+}
+
+// Before Bullet's first allocation, so that every block it frees came from the pool.
+bool RouteBulletAllocations() {
+    static const bool routed = (btAlignedAllocSetCustomAligned(BulletAllocate, BulletFree), true);
+    return routed;
+}
+
+bool SameIgnoreGroup(const Collider& a, const Collider& b) {
+    return a.IgnoreGroup() != 0 && a.IgnoreGroup() == b.IgnoreGroup();
 }
 
 struct ColliderRecord {
@@ -570,6 +607,7 @@ struct PhysicsModule::World final : TransformWatcher {
         if (a.body && a.body == b.body) return false;
         if (!a.body && !b.body) return false;
         if (!a.collider->IsTrigger() && !b.collider->IsTrigger()) return false;
+        if (SameIgnoreGroup(*a.collider, *b.collider)) return false;
         if (a.hasIgnoredPairs && b.hasIgnoredPairs && ignoredPairs.contains(MakePair(KeyOf(a.handle), KeyOf(b.handle))))
             return false;
         return true;
@@ -736,7 +774,7 @@ struct PhysicsModule::World final : TransformWatcher {
     }
 };
 
-PhysicsModule::PhysicsModule() : world_(std::make_unique<World>()) {}
+PhysicsModule::PhysicsModule() : world_((RouteBulletAllocations(), std::make_unique<World>())) {}
 
 PhysicsModule::~PhysicsModule() {
     for (ColliderRecord& rec : world_->colliders) {
@@ -827,6 +865,7 @@ void PhysicsModule::IgnoreCollision(const Collider& a, const Collider& b, bool i
 }
 
 bool PhysicsModule::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+    if (SameIgnoreGroup(a, b)) return true;
     return world_->ignoredPairs.contains(MakePair(KeyOf(a.Handle()), KeyOf(b.Handle())));
 }
 
@@ -980,6 +1019,10 @@ void PhysicsModule::ShapeChanged(Collider& collider) {
     // A new size, centre or trigger flag counts at once, as a newly enabled collider does; moves wait for the
     // next sync.
     if (ColliderRecord* rec = world_->RecordOf(collider)) world_->UpdateCollider(static_cast<int>(rec - world_->colliders.data()));
+}
+
+void PhysicsModule::FilterChanged(Collider& collider) {
+    if (ColliderRecord* rec = world_->RecordOf(collider)) world_->MarkChanged(static_cast<int>(rec - world_->colliders.data()));
 }
 
 Rigidbody* PhysicsModule::BodyOf(const Collider& collider) const {

@@ -55,6 +55,7 @@ public:
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void ShapeChanged(Collider& collider);
+    void FilterChanged(Collider& collider);  // its ignore group changed: its contacts are found again
     void Forget(Collider& collider);  // the collider is being destroyed: drop its ignored pairs
     Rigidbody* BodyOf(const Collider& collider) const;
     void Register(Rigidbody& body);

@@ -224,6 +224,40 @@ TEST_F(TriggerTest, SwitchedOffColliderSendsNoExitAndSwitchedOnAgainSendsANewEnt
     EXPECT_EQ(TriggerLog(), (std::vector<std::string>{"6 Rail Enter Ball", "6 Ball Enter Rail"}));
 }
 
+// Three overlapping trigger balls on bodies, two of them in one ignore group, and a rail over them all: the
+// group's pair stays silent, every other pair meets, and a copy of a member starts outside the group.
+TEST_F(TriggerTest, AnIgnoreGroupSilencesItsMembersAmongThemselvesOnly) {
+    BoxCollider* rail = Box("Rail", {0, 0, 0}, Vector3(2.0f));
+    rail->gameObject()->AddComponent<TriggerRecorder>();
+    const uint32_t group = Physics::NewIgnoreGroup();
+    EXPECT_NE(group, 0u);
+    EXPECT_NE(Physics::NewIgnoreGroup(), group);
+    std::vector<Collider*> balls;
+    for (const char* name : {"A", "B", "C"}) {
+        Rigidbody* body = MovingSphere(name, {0, 0, 0}, 0.3f, {0, 0, 0});
+        body->SetIsKinematic(true);
+        balls.push_back(body->GetComponent<Collider>());
+    }
+    balls[0]->SetIgnoreGroup(group);
+    balls[1]->SetIgnoreGroup(group);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(balls[0], balls[1]));
+    EXPECT_FALSE(Physics::GetIgnoreCollision(balls[0], balls[2]));
+    EXPECT_FALSE(Physics::GetIgnoreCollision(balls[2], rail));
+    Frames(1);
+    EXPECT_EQ(CountOf("A Enter B") + CountOf("B Enter A"), 0);
+    for (const char* pair : {"A Enter C", "C Enter A", "B Enter C", "C Enter B", "A Enter Rail", "B Enter Rail",
+                             "C Enter Rail", "Rail Enter A", "Rail Enter B", "Rail Enter C"}) {
+        EXPECT_EQ(CountOf(pair), 1) << pair;
+    }
+
+    GameObject* copy = Instantiate(balls[0]->gameObject());
+    copy->SetName("Copy");
+    EXPECT_EQ(copy->GetComponent<Collider>()->IgnoreGroup(), 0u);
+    Frames(1);
+    EXPECT_EQ(CountOf("Copy Enter A"), 1);
+    EXPECT_EQ(CountOf("Copy Enter B"), 1);
+}
+
 // A resting contact is carried from step to step; each of these changes must end it at the next step.
 TEST_F(TriggerTest, ChangesToARestingContactEndIt) {
     struct Case {
@@ -233,6 +267,12 @@ TEST_F(TriggerTest, ChangesToARestingContactEndIt) {
     const Case cases[] = {
         {"trigger switched off", [](BoxCollider& rail, Rigidbody&) { rail.SetIsTrigger(false); }},
         {"pair ignored", [](BoxCollider& rail, Rigidbody& ball) { Physics::IgnoreCollision(&rail, ball.GetComponent<Collider>()); }},
+        {"both joined one ignore group",
+         [](BoxCollider& rail, Rigidbody& ball) {
+             const uint32_t group = Physics::NewIgnoreGroup();
+             rail.SetIgnoreGroup(group);
+             ball.GetComponent<Collider>()->SetIgnoreGroup(group);
+         }},
         {"rail moved away", [](BoxCollider& rail, Rigidbody&) { rail.transform()->SetPosition({3, 0, 0}); }},
         {"rail shrunk", [](BoxCollider& rail, Rigidbody&) { rail.SetCenter({0.9f, 0, 0}); rail.SetSize(Vector3(0.1f)); }},
         {"body switched off", [](BoxCollider&, Rigidbody& ball) { ball.SetEnabled(false); }},

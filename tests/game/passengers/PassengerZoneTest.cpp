@@ -8,6 +8,7 @@
 #include "PassengerTestWorld.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include <set>
 
@@ -233,6 +234,44 @@ TEST_F(PassengerZoneWithoutCatalogue, TheZonesOwnModelsStandInWithOneWarningAndW
     EXPECT_TRUE(b->ActivePassengers().empty());
     EXPECT_EQ(log_->CountContaining("has no Passenger Model Prefabs assigned globally"), 1);
     Frames(10);
+}
+
+// Passengers whose model carries a wide trigger, crowded in two zones at one spot under a train's trigger:
+// the train meets each of them, and no two passengers meet, whichever zone they came from.
+TEST_F(PassengerZoneWithoutCatalogue, CrowdedPassengersNeverMeetEachOtherButStillMeetTheTrain) {
+    ASSERT_EQ(engine::AssetDatabase::LoadJson(R"({ "type": "Template", "name": "TriggerPassenger", "root": {
+        "name": "TriggerPassenger", "components": [ { "type": "SphereCollider", "isTrigger": true, "radius": 1.0 } ] } })",
+                                              "templates/trigger_passenger.json"),
+              0);
+    ASSERT_EQ(engine::AssetDatabase::LoadJson(R"({ "type": "LevelElement", "name": "Passengers_Catalogue", "category": 7,
+        "passengersPrefabs": ["TriggerPassenger"] })",
+                                              "elements/trigger_catalogue.json"),
+              0);
+    Piece("East", {2.5f, 0, 0});
+    SpawnerZoneConfig config;
+    config.spawnCount = 3;
+    config.minDistanceFromRails = 0.5f;
+    config.minDistanceFromPassengers = 0.0f;
+    PassengerSpawnerZone* a = Zone({0, 0, 0}, {1, 1}, config);
+    PassengerSpawnerZone* b = Zone({0, 0, 0}, {1, 1}, config);
+    ASSERT_EQ(a->ActivePassengers().size() + b->ActivePassengers().size(), 6u);
+    engine::GameObject* train = engine::GameObject::Create("TrainTrigger");
+    train->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    auto* trigger = train->AddComponent<engine::SphereCollider>();
+    trigger->SetIsTrigger(true);
+    trigger->SetRadius(1.2f);
+    Frames(5);
+    std::vector<engine::Collider*> passengers;
+    for (const PassengerSpawnerZone* zone : {a, b}) {
+        for (const auto& ap : zone->ActivePassengers()) passengers.push_back(ap.instance->GetComponent<engine::Collider>());
+    }
+    for (engine::Collider* p : passengers) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_FALSE(engine::Physics::GetIgnoreCollision(p, trigger));
+        for (engine::Collider* other : passengers) EXPECT_TRUE(p == other || engine::Physics::GetIgnoreCollision(p, other));
+    }
+    // Six train contacts; a single pair of passengers meeting would add to them.
+    EXPECT_EQ(engine::PhysicsModule::Current()->ContactCount(), 6u);
 }
 
 TEST_F(PassengerZone, WaitingPassengersWanderAndHopInsideTheRectangleAndKeepApart) {
