@@ -2,6 +2,7 @@
 // What the game-play benchmarks share: the shipped content loaded for play, the level they measure on, and
 // keeping the train rolling between measured steps.
 #include <cstddef>
+#include <memory>
 
 #include "GameSetting.h"
 #include "LevelDatabase.h"
@@ -9,9 +10,28 @@
 #include "Rails.h"
 #include "TrainController.h"
 #include "engine/assets/AssetDatabase.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/platform/Preferences.h"
 
 namespace bench_support {
+
+// A quiet engine on a 60 Hz manual clock with a fixed seed, an in-memory save store and the physics module,
+// so every run plays the same frames.
+inline std::unique_ptr<engine::Engine> MakePlayEngine() {
+    engine::Log::SetStderrEnabled(false);
+    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
+    engine::EngineOptions options;
+    options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
+    options.fixedFrameTime = 1.0 / 60.0;
+    options.seed = 7;
+    options.seedSet = true;
+    auto engine = std::make_unique<engine::Engine>(std::move(options));
+    engine->AddModule(std::make_unique<engine::PhysicsModule>());
+    return engine;
+}
 
 // The shipped assets, played offline and straight in the game scene (no loading-scene redirect).
 inline void LoadShippedContentForPlay() {

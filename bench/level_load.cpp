@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "GameBench.h"
 #include "LevelBuilder.h"
 #include "LevelDatabase.h"
 #include "LevelManager.h"
@@ -43,13 +44,10 @@ World MakeWorld() {
     if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
 
     auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
-    for (size_t i = 0; database && i < database->allLevels.size(); ++i) {
-        const LevelData* level = database->allLevels[i];
-        const size_t cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
-        if (cells > w.cells) {
-            w.cells = cells;
-            w.largest = static_cast<int>(i);
-        }
+    w.largest = bench_support::LargestLevel(true);
+    if (database && w.largest < static_cast<int>(database->allLevels.size())) {
+        const LevelData* level = database->allLevels[w.largest];
+        w.cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
     }
     engine::GameObject* go = engine::GameObject::Create("LevelManager");
     go->SetActive(false);

@@ -14,10 +14,7 @@
 #include "TrainController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/PhysicsModule.h"
-#include "engine/platform/Preferences.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -29,15 +26,7 @@ struct World {
     std::vector<engine::Ref<PassengerSpawnerZone>> crowds;
 
     explicit World(int passengers) {
-        engine::Log::SetStderrEnabled(false);
-        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        engine::EngineOptions options;
-        options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
-        options.fixedFrameTime = 1.0 / 60.0;
-        options.seed = 7;
-        options.seedSet = true;
-        engine = std::make_unique<engine::Engine>(std::move(options));
-        engine->AddModule(std::make_unique<engine::PhysicsModule>());
+        engine = bench_support::MakePlayEngine();
         bench_support::LoadShippedContentForPlay();
         const int largest = bench_support::LargestLevel(false);
         SaveController::SetCurrentSavedLevel(largest);

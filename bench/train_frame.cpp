@@ -20,11 +20,9 @@
 #include "WagonController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsModule.h"
 #include "tests/e2e/EmptyZones.h"
-#include "engine/platform/Preferences.h"
 #include "engine/render/Camera.h"
 
 using namespace Velmor::Quenderholt;
@@ -43,15 +41,8 @@ struct World {
     int largest = 0;
 
     explicit World(int wagonCount) {
-        engine::Log::SetStderrEnabled(false);
-        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        engine::EngineOptions options;
-        options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
-        options.fixedFrameTime = 1.0 / 60.0;
-        options.seed = 7;
-        options.seedSet = true;
-        engine = std::make_unique<engine::Engine>(std::move(options));
-        physics = engine->AddModule(std::make_unique<engine::PhysicsModule>());
+        engine = bench_support::MakePlayEngine();
+        physics = engine->GetModule<engine::PhysicsModule>();
         bench_support::LoadShippedContentForPlay();
         largest = bench_support::LargestLevel(true);
         SaveController::SetCurrentSavedLevel(largest);
