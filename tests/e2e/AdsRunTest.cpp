@@ -3,8 +3,6 @@
 // loading scene once, the banner shows, and the test interstitial and rewarded panels are closed by taps.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,23 +11,17 @@
 #include "GameSetting.h"
 #include "Monetization/Core/AdsManager.h"
 #include "Monetization/Providers/Dummy/DummyHandler.h"
-#include "app/WindowSurface.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Replay.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/AdsSdk.h"
 #include "engine/platform/Device.h"
 #include "support/LocalHttpServer.h"
-#include "engine/platform/PlatformServices.h"
-#include "engine/render/RenderModule.h"
-#include "engine/ui/UIModule.h"
+#include "support/TempFolder.h"
 
-namespace fs = std::filesystem;
 using Velmor::Quenderholt::Monetization::AdsManager;
 using Velmor::Quenderholt::Monetization::DummyHandler;
 
@@ -47,8 +39,6 @@ constexpr const char* kReplay =
 class AdsRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = fs::temp_directory_path() / ("quenderholt-ads-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dataDir_);
         server_.SetRoute("/generate_204", {204, "", "", false});
         engine::MobileAds::Reset();
     }
@@ -57,7 +47,6 @@ protected:
         engine::AssetDatabase::Clear();
         engine::MobileAds::Reset();
         engine::Device::Reset();
-        fs::remove_all(dataDir_);
     }
 
     // The game's start-up, as main() does it for a reproducible --replay run.
@@ -72,7 +61,7 @@ protected:
         options.seedSet = true;
         engine_ = std::make_unique<engine::Engine>(std::move(options));
 
-        ASSERT_NE(Velmor::Quenderholt::e2e::AddGameModules(*engine_, dataDir_, 540, 960, error), nullptr) << error;
+        ASSERT_NE(Velmor::Quenderholt::e2e::AddGameModules(*engine_, dataFolder_.Path(), 540, 960, error), nullptr) << error;
         engine_->AddModule(std::make_unique<engine::ReplayModule>(std::move(events)));
         ASSERT_EQ(Velmor::Quenderholt::e2e::LoadShippedContent(server_.Url("/generate_204")), 0);
         engine_->Start(0);
@@ -81,7 +70,7 @@ protected:
         while (engine::Time::unscaledTime() < seconds - 1e-6) engine_->Frame();
     }
 
-    fs::path dataDir_;
+    testing_support::TempFolder dataFolder_;
     testing_support::LocalHttpServer server_;
     std::unique_ptr<engine::Engine> engine_;
     engine::LogCapture log_;
@@ -128,7 +117,7 @@ TEST_F(AdsRunTest, TestAdPanelsAreShownAndClosedByReplayedTaps) {
 TEST_F(AdsRunTest, TheShippedGameStartsItsAdsOnceThroughTheLoadingScene) {
     testing_support::RunResult run = testing_support::RunGame(
         "--headless --frames 240 --seed 7 --ping-url " + server_.Url("/generate_204") + " --data-dir '" +
-        dataDir_.string() + "'");
+        dataFolder_.Path().string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* role : {"Banner", "Interstitial", "Rewarded"}) {
         const std::string line = std::string("[AdsManager] ") + role + " (Dummy) Ready.";

@@ -4,9 +4,7 @@
 // Pointer events go through the input layer's queue, the same path a --replay file feeds.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "GameModules.h"
@@ -16,30 +14,24 @@
 #include "SaveController.h"
 #include "TrainController.h"
 #include "UI/UIManager.h"
-#include "app/WindowSurface.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/AdsSdk.h"
 #include "engine/platform/Device.h"
-#include "support/LocalHttpServer.h"
-#include "engine/platform/PlatformServices.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/UIModule.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempFolder.h"
 
 namespace Velmor::Quenderholt::e2e {
 
 class ScreensWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataDir_ = std::filesystem::temp_directory_path() / ("quenderholt-screens-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dataDir_);
         server_.SetRoute("/generate_204", {204, "", "", false});
         engine::MobileAds::Reset();
     }
@@ -51,7 +43,6 @@ protected:
         engine::Device::Reset();
         engine::Input::Reset();
         engine::Time::setTimeScale(1.0f);
-        std::filesystem::remove_all(dataDir_);
     }
 
     // Starts the game through its loading scene and runs until the game scene plays, on `level` when given.
@@ -65,7 +56,7 @@ protected:
         options.seedSet = true;
         engine_ = std::make_unique<engine::Engine>(std::move(options));
         std::string error;
-        render_ = AddGameModules(*engine_, dataDir_, width, height, error);
+        render_ = AddGameModules(*engine_, dataFolder_.Path(), width, height, error);
         ASSERT_NE(render_, nullptr) << error;
         render_->SetPresentEnabled(false);
         ASSERT_EQ(LoadShippedContent(server_.Url("/generate_204")), 0);
@@ -123,7 +114,7 @@ protected:
 
     TrainController* Train() const { return engine::FindObjectOfType<TrainController>(false); }
 
-    std::filesystem::path dataDir_;
+    testing_support::TempFolder dataFolder_;
     testing_support::LocalHttpServer server_;
     std::unique_ptr<engine::Engine> engine_;
     engine::RenderModule* render_ = nullptr;

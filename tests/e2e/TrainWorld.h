@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,7 +16,6 @@
 #include "LevelManager.h"
 #include "ProjectSetting.h"
 #include "Rails.h"
-#include "ProjectSetting.h"
 #include "SaveController.h"
 #include "TrainController.h"
 #include "TrainSensor.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Replay.h"
-#include "engine/platform/TempFolder.h"
+#include "support/TempFolder.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "support/LocalHttpServer.h"
 #include "engine/core/Log.h"

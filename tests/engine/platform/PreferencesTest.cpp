@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 
