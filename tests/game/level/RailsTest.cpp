@@ -1,6 +1,9 @@
 // Rail pieces: stopper start-up and indicators, the duplicate and overlap passes, intersections.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "IntersectionManager.h"
 #include "Rails.h"
 #include "support/EngineFixture.h"
@@ -106,6 +109,60 @@ TEST_F(RailPieces, DuplicatePassKeepsFirstOfAClusterAndLeavesOtherKindsAndPathsA
     EXPECT_TRUE(On(curve));
     EXPECT_TRUE(On(inPath));
     EXPECT_TRUE(On(nearInactive));  // an inactive piece is not a kept one
+}
+
+// Of two pieces on one spot the walk of the hierarchy meets first stays, whatever order they were made in: a
+// tile moved ahead of its siblings, a piece moved under a tile made after it, a tile given its piece after its
+// child got one, a tile nested deeper than a level is.
+TEST_F(RailPieces, DuplicatePassKeepsThePieceTheHierarchyWalkMeetsFirst) {
+    struct Case {
+        const char* what;
+        // Makes the two pieces under root; the first returned is the one the walk meets first.
+        std::function<std::pair<Rails*, Rails*>(engine::Transform* root)> make;
+    };
+    const Case cases[] = {
+        {"tile moved first",
+         [this](engine::Transform* root) {
+             Rails* early = Piece(RailType::Normal, {2, 0, 2}, Child("TileA", root)->transform());
+             GameObject* late = Child("TileB", root);
+             Rails* moved = Piece(RailType::Normal, {2, 0, 2}, late->transform());
+             late->transform()->SetAsFirstSibling();
+             return std::pair{moved, early};
+         }},
+        {"piece moved under a later tile",
+         [this](engine::Transform* root) {
+             Rails* early = Piece(RailType::Normal, {2, 0, 2}, root);
+             GameObject* tile = Child("Tile", root);
+             Rails* late = Piece(RailType::Normal, {2, 0, 2}, tile->transform());
+             early->transform()->SetParent(tile->transform(), false);
+             return std::pair{late, early};
+         }},
+        {"tile's own piece added after its child's",
+         [this](engine::Transform* root) {
+             GameObject* tile = Child("Tile", root);
+             tile->transform()->SetLocalPosition({2, 0, 2});
+             Rails* child = Piece(RailType::Normal, {0, 0, 0}, tile->transform());
+             Rails* own = tile->AddComponent<Rails>();
+             return std::pair{own, child};
+         }},
+        {"deep tile moved first",
+         [this](engine::Transform* root) {
+             Rails* shallow = Piece(RailType::Normal, {2, 0, 2}, root);
+             engine::Transform* deep = Child("Deep", root)->transform();
+             deep->SetAsFirstSibling();
+             for (int i = 0; i < 10; ++i) deep = Child("Deeper", deep)->transform();
+             return std::pair{Piece(RailType::Normal, {2, 0, 2}, deep), shallow};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* root = GameObject::Create("Level");
+        const auto [kept, dropped] = c.make(root->transform());
+        EXPECT_EQ(Rails::DeactivateDuplicateNormalRails(root->transform(), 0.05f), 1);
+        EXPECT_TRUE(On(kept));
+        EXPECT_FALSE(On(dropped));
+        engine::DestroyImmediate(root);
+    }
 }
 
 TEST_F(RailPieces, DuplicatePassWithoutRootOrNormalsCountsNothing) {
