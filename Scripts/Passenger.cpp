@@ -40,36 +40,41 @@ void Passenger::AddToRegistry(std::vector<engine::Ref<engine::Collider>>& regist
     registry.emplace_back(c);
 }
 
-// The box takes the model's drawn extent, so a passenger's collider is no larger than the passenger.
-engine::BoxCollider* Passenger::AddFittedBoxCollider(engine::GameObject* passObj) {
-    auto* box = passObj->AddComponent<engine::BoxCollider>();
+// The box takes the model's drawn extent, so a passenger's collider is no larger than the passenger. It is
+// fitted before it is added and shaped once, so physics files it once and updates it once.
+engine::BoxCollider* Passenger::AddFittedBoxCollider(engine::GameObject* passObj,
+                                                     const std::vector<engine::MeshRenderer*>& renderers) {
     bool any = false;
     engine::Vector3 lo(0.0f), hi(0.0f);
-    for (engine::MeshRenderer* r : passObj->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    for (engine::MeshRenderer* r : renderers) {
         const engine::Bounds b = r->bounds();
         lo = any ? glm::min(lo, b.Min()) : b.Min();
         hi = any ? glm::max(hi, b.Max()) : b.Max();
         any = true;
     }
+    auto* box = passObj->AddComponent<engine::BoxCollider>();
     if (!any) return box;
     engine::Transform* t = passObj->transform();
     const engine::Vector3 scale = glm::max(glm::abs(t->LossyScale()), engine::Vector3(1e-4f));
-    box->SetCenter(t->InverseTransformPoint((lo + hi) * 0.5f));
-    box->SetSize(glm::max((hi - lo) / scale, engine::Vector3(0.01f)));
+    box->SetCenterAndSize(t->InverseTransformPoint((lo + hi) * 0.5f), glm::max((hi - lo) / scale, engine::Vector3(0.01f)));
     return box;
 }
 
 void Passenger::RegisterAndIgnoreColliders(engine::GameObject* passObj) {
     if (!passObj) return;
-    // The model's bodies and colliders in one walk; what is added goes on the root, first in walk order.
+    // The model's bodies, colliders and renderers in one walk; what is added goes on the root, first in walk
+    // order. The filters remember each component type's answer from one passenger to the next.
     std::vector<engine::Rigidbody*> bodies;
     std::vector<engine::Collider*> own;
-    engine::ComponentTypeFilter<engine::Rigidbody> isBody;
-    engine::ComponentTypeFilter<engine::Collider> isCollider;
+    std::vector<engine::MeshRenderer*> renderers;
+    static engine::ComponentTypeFilter<engine::Rigidbody> isBody;
+    static engine::ComponentTypeFilter<engine::Collider> isCollider;
+    static engine::ComponentTypeFilter<engine::MeshRenderer> isRenderer;
     passObj->VisitHierarchy(true, [&](const engine::GameObject& go) {
         for (const auto& c : go.Components()) {
             if (auto* body = isBody.Match(c.get())) bodies.push_back(body);
             if (auto* collider = isCollider.Match(c.get())) own.push_back(collider);
+            if (auto* renderer = isRenderer.Match(c.get())) renderers.push_back(renderer);
         }
         return true;
     });
@@ -77,7 +82,7 @@ void Passenger::RegisterAndIgnoreColliders(engine::GameObject* passObj) {
         bodies.push_back(passObj->AddComponent<engine::Rigidbody>());
         bodies.back()->SetIsKinematic(true);
     }
-    if (own.empty()) own.push_back(AddFittedBoxCollider(passObj));
+    if (own.empty()) own.push_back(AddFittedBoxCollider(passObj, renderers));
     for (engine::Rigidbody* body : bodies) body->SetIsKinematic(true);
 
     // One ignore group holds every passenger collider: passengers never touch each other or their own parts,

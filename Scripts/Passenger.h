@@ -9,6 +9,7 @@
 namespace engine {
 class BoxCollider;
 class Collider;
+class MeshRenderer;
 }
 
 namespace Velmor::Quenderholt {
@@ -25,7 +26,8 @@ public:
 
 private:
     static std::vector<engine::Ref<engine::Collider>>& Registry();
-    static engine::BoxCollider* AddFittedBoxCollider(engine::GameObject* passObj);
+    static engine::BoxCollider* AddFittedBoxCollider(engine::GameObject* passObj,
+                                                     const std::vector<engine::MeshRenderer*>& renderers);
     static bool IsRegistered(const std::vector<engine::Ref<engine::Collider>>& registry, const engine::Collider* c);
     static void AddToRegistry(std::vector<engine::Ref<engine::Collider>>& registry, engine::Collider* c);
 };

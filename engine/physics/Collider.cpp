@@ -98,6 +98,12 @@ void BoxCollider::SetSize(const Vector3& size) {
     ShapeChanged();
 }
 
+void BoxCollider::SetCenterAndSize(const Vector3& center, const Vector3& size) {
+    StoreCenter(center);
+    size_ = size;
+    ShapeChanged();
+}
+
 Vector3 BoxCollider::WorldHalfExtents() const { return 0.5f * size_ * AbsScale(*this); }
 
 Bounds BoxCollider::Bounds() const {

@@ -48,6 +48,8 @@ public:
 protected:
     // Tells the physics world that the shape's size changed.
     void ShapeChanged();
+    // The centre alone, for a shape change that tells the world once for several.
+    void StoreCenter(const Vector3& center) { center_ = center; }
 
 private:
     friend class PhysicsModule;
@@ -77,6 +79,8 @@ public:
     // Local size (full edge lengths), scaled by the object's scale.
     const Vector3& Size() const { return size_; }
     void SetSize(const Vector3& size);
+    // Both at once: a box fitted after it was added is reshaped in the physics world once, not twice.
+    void SetCenterAndSize(const Vector3& center, const Vector3& size);
     Vector3 WorldHalfExtents() const;
     engine::Bounds Bounds() const override;
     void Fields(FieldVisitor& v) override;

@@ -1042,11 +1042,18 @@ void PhysicsModule::Register(Rigidbody& body) {
     s.showingInterpolated = false;
     w.bodies.push_back(&body);
     w.bodiesSorted = false;
-    for (Collider* collider : body.GetComponentsInChildren<Collider>(false)) {
-        if (ColliderRecord* rec = w.RecordOf(*collider)) {
-            w.SetBody(static_cast<int>(rec - w.colliders.data()), World::FindBody(*collider));
+    // The colliders in the world below the body now move with it. Only an object whose transform the world
+    // follows carries one, so the others' components are not looked at.
+    static ComponentTypeFilter<Collider> isCollider;
+    body.gameObject()->VisitHierarchy(false, [&](const GameObject& go) {
+        if (go.transform()->Watcher() != &w) return true;
+        for (const auto& component : go.Components()) {
+            Collider* collider = isCollider.Match(component.get());
+            if (ColliderRecord* rec = collider ? w.RecordOf(*collider) : nullptr)
+                w.SetBody(static_cast<int>(rec - w.colliders.data()), World::FindBody(*collider));
         }
-    }
+        return true;
+    });
 }
 
 void PhysicsModule::Unregister(Rigidbody& body) {

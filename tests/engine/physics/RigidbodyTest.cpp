@@ -159,3 +159,49 @@ TEST_F(RigidbodyTest, TemplatesStayOutOfTheWorldAndTheirCopiesJoinIt) {
     EXPECT_EQ(physics_->ColliderCount(), 0u);
     EXPECT_TRUE(Physics::OverlapSphere({5, 0, 1}, 0.1f).empty());
 }
+
+// A body added above colliders already in the world carries those of its active subtree (however deep, several
+// on one object) and leaves a switched-off branch and colliders outside it alone.
+TEST_F(RigidbodyTest, ABodyAddedAboveRegisteredCollidersCarriesItsActiveSubtree) {
+    GameObject* cart = Object("Cart");
+    GameObject* seat = Object("Seat");
+    seat->transform()->SetParent(cart->transform(), false);
+    GameObject* deep = Object("Deep");
+    deep->transform()->SetParent(seat->transform(), false);
+    auto* seatBox = seat->AddComponent<BoxCollider>();
+    auto* deepBox = deep->AddComponent<BoxCollider>();
+    auto* deepSphere = deep->AddComponent<SphereCollider>();
+    GameObject* stowed = Object("Stowed");
+    stowed->transform()->SetParent(cart->transform(), false);
+    auto* stowedBox = stowed->AddComponent<BoxCollider>();
+    stowed->SetActive(false);
+    auto* outside = Object("Outside")->AddComponent<BoxCollider>();
+    Physics::SyncTransforms();
+
+    auto* body = cart->AddComponent<Rigidbody>();
+    for (Collider* c : std::vector<Collider*>{seatBox, deepBox, deepSphere}) EXPECT_EQ(c->AttachedRigidbody(), body);
+    EXPECT_EQ(outside->AttachedRigidbody(), nullptr);
+    stowed->SetActive(true);
+    EXPECT_EQ(stowedBox->AttachedRigidbody(), body);
+
+    body->MovePosition({0, 0, 5});
+    Frames(1);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 5}, 0.1f).size(), 4u);
+    EXPECT_EQ(Physics::OverlapSphere({0, 0, 0}, 0.1f), (std::vector<Collider*>{outside}));
+}
+
+// A box fitted after it was added counts with its new centre and size at once, as two separate changes do.
+TEST_F(RigidbodyTest, ABoxGivenCentreAndSizeTogetherCountsAtOnce) {
+    BoxCollider* together = Box("Together", {0, 0, 0}, Vector3(1.0f));
+    BoxCollider* apart = Box("Apart", {10, 0, 0}, Vector3(1.0f));
+    together->SetCenterAndSize({0, 0, 3}, {1, 1, 4});
+    apart->SetCenter({0, 0, 3});
+    apart->SetSize({1, 1, 4});
+    for (float z : {1.2f, 4.8f}) {
+        EXPECT_EQ(Physics::OverlapSphere({0, 0, z}, 0.1f), (std::vector<Collider*>{together})) << z;
+        EXPECT_EQ(Physics::OverlapSphere({10, 0, z}, 0.1f), (std::vector<Collider*>{apart})) << z;
+    }
+    EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 0.1f).empty());
+    EXPECT_EQ(together->Center(), apart->Center());
+    EXPECT_EQ(together->Size(), apart->Size());
+}
