@@ -159,12 +159,26 @@ void PassengerSpawnerZone::DetermineValidPickupSides() {
     const float band = TileSize() * static_cast<float>(currentConfig_.gridSizedDetector);
     const float hx = zoneSize.x / 2.0f;
     const float hz = zoneSize.y / 2.0f;
-    std::vector<engine::Vector3> local = cachedNearbyRailPoints;
-    transform()->InverseTransformPoints(local);
+    // A zone stands unturned at unit scale where the level builder makes it: a rail's place in the zone is
+    // then its offset from the centre, the very numbers the transform's inverse gives for a finite point.
+    const engine::Transform* t = transform();
+    const engine::Vector3 centre = t->Position();
+    const bool plain = t->Rotation() == engine::Math::Identity() && t->LossyScale() == engine::Vector3(1.0f);
+    std::vector<engine::Vector3> local;
+    if (!plain) {
+        local = cachedNearbyRailPoints;
+        t->InverseTransformPoints(local);
+    }
+    auto inZone = [&](size_t i) {
+        if (!plain) return local[i];
+        const engine::Vector3& world = cachedNearbyRailPoints[i];
+        const bool finite = std::isfinite(world.x) && std::isfinite(world.y) && std::isfinite(world.z);
+        return finite ? world - centre : t->InverseTransformPoint(world);
+    };
     for (size_t i = 0; i < cachedNearbyRails.size(); ++i) {
         Rails* rail = cachedNearbyRails[i].Get();
         if (!rail) continue;
-        const engine::Vector3& p = local[i];
+        const engine::Vector3 p = inZone(i);
         const float ax = std::abs(p.x), az = std::abs(p.z);
         if (ax >= hx && ax <= hx + band && az <= hz) MarkSideEligible(p.x >= 0.0f ? PickupSide::Right : PickupSide::Left, rail);
         if (ax <= hx && az >= hz && az <= hz + band) MarkSideEligible(p.z < 0.0f ? PickupSide::Bottom : PickupSide::Top, rail);

@@ -60,11 +60,14 @@ protected:
         return manager;
     }
 
-    // A zone centred at `centre` of the given size, initialised with `config`.
-    PassengerSpawnerZone* Zone(engine::Vector3 centre, engine::Vector2 size, SpawnerZoneConfig config = {}) {
+    // A zone centred at `centre` of the given size (turned and scaled as given), initialised with `config`.
+    PassengerSpawnerZone* Zone(engine::Vector3 centre, engine::Vector2 size, SpawnerZoneConfig config = {},
+                               engine::Quaternion turn = engine::Math::Identity(), float scale = 1.0f) {
         if (config.zoneID.empty()) config.zoneID = "Zone_ID_" + std::to_string(++zones_);
         engine::GameObject* go = engine::GameObject::Create("Zone_" + config.zoneID);
         go->transform()->SetPosition(centre);
+        go->transform()->SetRotation(turn);
+        go->transform()->SetLocalScale(engine::Vector3(scale));
         auto* zone = go->AddComponent<PassengerSpawnerZone>();
         zone->InitializeZone(config, size);
         return zone;

@@ -90,6 +90,8 @@ TEST_F(PassengerZone, RailsInASideBandMakeThatSideEligible) {
         std::vector<engine::Vector3> rails;
         int detector;
         std::vector<Side> sides;
+        float yaw = 0.0f;  // the zone's own turn and scale: the sides are its own
+        float scale = 1.0f;
     };
     const std::vector<Case> cases = {
         {"on the band's outer edge", {{2.0f, 0, 0}}, 1, {Side::Right}},
@@ -98,6 +100,9 @@ TEST_F(PassengerZone, RailsInASideBandMakeThatSideEligible) {
         {"below", {{0.3f, 0, -1.6f}}, 1, {Side::Bottom}},
         {"in a wide band but past the cache", {{7.0f, 0, 0}}, 8, {}},
         {"two sides", {{-1.5f, 0, 0}, {0, 0, 1.5f}}, 1, {Side::Left, Side::Top}},
+        {"east of a zone turned a quarter", {{1.5f, 0, 0}}, 1, {Side::Top}, 90.0f},
+        {"south of a zone turned half", {{0, 0, -1.5f}}, 1, {Side::Top}, 180.0f},
+        {"beyond the band of a zone at unit scale, inside it at double", {{3.0f, 0, 0}}, 1, {Side::Right}, 0.0f, 2.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +112,7 @@ TEST_F(PassengerZone, RailsInASideBandMakeThatSideEligible) {
         SpawnerZoneConfig config;
         config.gridSizedDetector = c.detector;
         config.spawnCount = 0;
-        PassengerSpawnerZone* zone = Zone({0, 0, 0}, {2, 2}, config);
+        PassengerSpawnerZone* zone = Zone({0, 0, 0}, {2, 2}, config, engine::Math::AngleAxis(c.yaw, engine::kUp), c.scale);
         if (c.sides.empty()) {
             // No rail beside it: its passengers wait on the left, with no rail to come by, and it says so.
             EXPECT_EQ(zone->EligibleSides(), std::vector<Side>{Side::Left});
