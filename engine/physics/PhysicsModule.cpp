@@ -990,7 +990,8 @@ void PhysicsModule::Register(Collider& collider) {
     rec.hasIgnoredPairs = w.ignoredPartners.contains(KeyOf(rec.handle));
     *collider.slot_ = slot + 1;
     w.FollowTransform(slot);
-    rec.body = World::FindBody(collider);
+    // A level's resting pieces are built before anything that moves: with no body in the world, none to find.
+    rec.body = w.bodies.empty() ? nullptr : World::FindBody(collider);
     if (rec.body) w.dynamicSlots.push_back(slot);
     w.UpdateCollider(slot);
 }
