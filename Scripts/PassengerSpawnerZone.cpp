@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "GameObjectPool.h"
@@ -58,6 +59,12 @@ float PassengerSpawnerZone::TileSize() const {
 PassengerSpawnerZone::LevelLookups PassengerSpawnerZone::LookUpLevel() {
     LevelLookups level;
     for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) level.rails.push_back({rail, rail->DestinationPoint()});
+    level.railX.reserve(level.rails.size());
+    level.railZ.reserve(level.rails.size());
+    for (const RailPoint& rail : level.rails) {
+        level.railX.push_back(rail.point.x);
+        level.railZ.push_back(rail.point.z);
+    }
     level.builder = engine::FindObjectOfType<LevelBuilder>();
     level.locomotive = engine::FindObjectOfType<TrainController>();
     if (ProjectSetting* settings = ProjectSetting::Instance()) {
@@ -85,7 +92,7 @@ void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const
         isGoldRailLevel = builder->levelDataToBuild->isGoldRailLevel;
     trainLocomotive = level.locomotive;
 
-    CacheNearbyRailsForWandering(level.rails);
+    CacheNearbyRailsForWandering(level);
     DetermineValidPickupSides();
     SpawnZonePopulation(level.passengerCatalogue);
 }
@@ -131,18 +138,34 @@ int PassengerSpawnerZone::BatchSize(const SpawnerZoneConfig& config) {
 
 // --- rails and sides -------------------------------------------------------------------------------------
 
-void PassengerSpawnerZone::CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails) {
+void PassengerSpawnerZone::CacheNearbyRailsForWandering(const LevelLookups& level) {
     cachedNearbyRails.clear();
     cachedNearbyRailPoints.clear();
     const engine::Vector3 centre = transform()->Position();
     const float reachX = zoneSize.x / 2.0f + kRailCacheMargin;
     const float reachZ = zoneSize.y / 2.0f + kRailCacheMargin;
-    for (const RailPoint& rail : rails) {
-        const engine::Vector3& p = rail.point;
-        if (std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ && rail.rail) {
-            cachedNearbyRails.push_back(rail.rail);
-            cachedNearbyRailPoints.push_back(p);
+    const std::vector<RailPoint>& rails = level.rails;
+    const size_t n = rails.size();
+    std::vector<uint8_t> inReach(n);
+    if (level.railX.size() == n && level.railZ.size() == n) {
+        // Every rail of the level is tried by every zone: the coordinates alone, in one branch-free pass.
+        const float* xs = level.railX.data();
+        const float* zs = level.railZ.data();
+        for (size_t i = 0; i < n; ++i)
+            inReach[i] = static_cast<uint8_t>((std::abs(xs[i] - centre.x) <= reachX) & (std::abs(zs[i] - centre.z) <= reachZ));
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const engine::Vector3& p = rails[i].point;
+            inReach[i] = std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ;
         }
+    }
+    const size_t reached = static_cast<size_t>(std::count(inReach.begin(), inReach.end(), uint8_t{1}));
+    cachedNearbyRails.reserve(reached);
+    cachedNearbyRailPoints.reserve(reached);
+    for (size_t i = 0; i < n; ++i) {
+        if (!inReach[i] || !rails[i].rail) continue;
+        cachedNearbyRails.push_back(rails[i].rail);
+        cachedNearbyRailPoints.push_back(rails[i].point);
     }
 }
 
@@ -306,6 +329,16 @@ std::vector<engine::Vector3> PassengerSpawnerZone::RailPointsNearSpawns() const 
     for (const engine::Vector3& p : cachedNearbyRailPoints) {
         if (std::abs(p.x - centre.x) <= half.x + clearance && std::abs(p.z - centre.z) <= half.y + clearance) near.push_back(p);
     }
+    // The test asks whether any is too close, whatever the order: those reaching furthest into the rectangle,
+    // which turn down the most candidates, are asked first.
+    std::vector<std::pair<float, engine::Vector3>> byReach;
+    byReach.reserve(near.size());
+    for (const engine::Vector3& p : near) {
+        const float outside = std::max(std::abs(p.x - centre.x) - half.x, std::abs(p.z - centre.z) - half.y);
+        byReach.emplace_back(std::isnan(outside) ? std::numeric_limits<float>::infinity() : outside, p);
+    }
+    std::sort(byReach.begin(), byReach.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < near.size(); ++i) near[i] = byReach[i].second;
     return near;
 }
 
