@@ -113,4 +113,50 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
+// A level just built as the level builder builds one: each tile's rail pieces join the world as the tile is
+// copied, then the tile is given its scale (the one it has); a locomotive runs along the first row. Timed:
+// the first second of play, whose first step takes in every piece.
+struct BuiltLevel {
+    std::unique_ptr<Engine> engine;
+    PhysicsModule* physics = nullptr;
+
+    explicit BuiltLevel(int pieces) {
+        EngineOptions options;
+        options.clock = std::make_unique<ManualClock>(kStep);
+        engine = std::make_unique<Engine>(std::move(options));
+        physics = engine->AddModule(std::make_unique<PhysicsModule>());
+        for (int i = 0; i < pieces; i += 2) {
+            GameObject* tile = GameObject::Create("Tile");
+            tile->transform()->SetPosition({0.5f * (i % kPiecesPerRow), 0, float(i / kPiecesPerRow)});
+            for (int k = 0; k < 2; ++k) {
+                GameObject* point = GameObject::Create("Point");
+                point->transform()->SetParent(tile->transform(), false);
+                point->transform()->SetLocalPosition({0.25f * float(k), 0, 0});
+                auto* sphere = point->AddComponent<SphereCollider>();
+                sphere->SetRadius(0.1f);
+                sphere->SetIsTrigger(true);
+            }
+            tile->transform()->SetLocalScale(Vector3(1.0f));
+        }
+        GameObject* locoObject = GameObject::Create("Loco");
+        locoObject->AddComponent<BoxCollider>()->SetSize({0.8f, 0.6f, 1.2f});
+        auto* loco = locoObject->AddComponent<Rigidbody>();
+        loco->SetCollisionDetectionMode(CollisionDetectionMode::ContinuousSpeculative);
+        loco->SetVelocity({10, 0, 0});
+    }
+};
+
+void BM_FirstSecondAfterBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<BuiltLevel>(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        for (int step = 0; step < 50; ++step) level->physics->Step(kStep);
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSecondAfterBuild)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

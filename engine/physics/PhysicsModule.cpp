@@ -100,6 +100,11 @@ bool RouteBulletAllocations() {
     return routed;
 }
 
+bool SameShape(const Shape& a, const Shape& b) {
+    return a.kind == b.kind && a.center == b.center && a.radius == b.radius && a.halfExtents == b.halfExtents &&
+           a.axes == b.axes;
+}
+
 bool SameIgnoreGroup(const Collider& a, const Collider& b) {
     return a.IgnoreGroup() != 0 && a.IgnoreGroup() == b.IgnoreGroup();
 }
@@ -475,9 +480,12 @@ struct PhysicsModule::World final : TransformWatcher {
             return;
         }
         Vector3 previousCenter = rec.shape.center;
+        // A transform written without a change of pose (a level piece given the scale it has) moved nothing:
+        // the collider rests on with the resting ones.
+        const bool displaced = moved && !(rec.leaf && SameShape(rec.shape, *shape));
         rec.shape = *shape;
         btDbvtVolume volume = VolumeOf(shape->center, shape->AabbExtents());
-        bool dynamic = rec.body != nullptr || (rec.leaf && (rec.leafInDynamicTree || moved));
+        bool dynamic = rec.body != nullptr || (rec.leaf && (rec.leafInDynamicTree || displaced));
         if (rec.leaf && rec.leafInDynamicTree != dynamic) RemoveLeaf(rec);
         if (!rec.leaf) {
             rec.leafInDynamicTree = dynamic;

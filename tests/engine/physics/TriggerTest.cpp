@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -65,6 +66,37 @@ TEST_F(TriggerTest, SphereAlongRowOfBoxesGetsEnterStayExitForEachInTurn) {
     EXPECT_EQ(LinesOf("Rail2").front(), "16 Rail2 Enter Ball");
     EXPECT_EQ(LinesOf("Rail2").back(), "23 Rail2 Exit Ball");
     EXPECT_EQ(TriggerLog().size(), 2 * expected.size());
+}
+
+// Rails whose transforms are written again without a change (a level piece given the scale it has, before and
+// after the first step), and one truly moved: the ball meets each where it stands, at the same steps as untouched
+// ones.
+TEST_F(TriggerTest, RailsRewrittenInPlaceMeetTheBallAsUntouchedOnesAndAMovedOneWhereItWent) {
+    std::vector<BoxCollider*> rails;
+    for (int i = 1; i <= 3; ++i) {
+        rails.push_back(Box("Rail" + std::to_string(i), {float(i), 0, 0}, Vector3(0.5f)));
+        rails.back()->gameObject()->AddComponent<TriggerRecorder>();
+    }
+    rails[0]->transform()->SetLocalScale(Vector3(1.0f));
+    rails[2]->transform()->SetPosition({2.5f, 0, 0});
+    MovingSphere("Ball", {0, 0, 0}, 0.1f, {5, 0, 0});
+    Frames(1);
+    rails[1]->transform()->SetLocalScale(Vector3(1.0f));
+    rails[0]->transform()->SetPosition({1, 0, 0});
+    Frames(39);
+
+    auto enterAndExit = [](int enterFrame, int exitFrame, const std::string& rail) {
+        return std::vector<std::string>{std::to_string(enterFrame) + " Ball Enter " + rail,
+                                        std::to_string(exitFrame) + " Ball Exit " + rail};
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : LinesOf("Ball")) {
+        if (line.find(" Stay ") == std::string::npos) seen.push_back(line);
+    }
+    std::vector<std::string> expected = enterAndExit(6, 13, "Rail1");
+    for (const auto& lines : {enterAndExit(16, 23, "Rail2"), enterAndExit(21, 28, "Rail3")}) expected.insert(expected.end(), lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+    EXPECT_EQ(seen, expected);
 }
 
 // 20 units/s with 0.02 s steps moves 0.4 per step; the triggers are 0.01 thick and the ball 0.1 across.
