@@ -24,7 +24,8 @@ public:
     ~FoldedTemplates();
 
     // What to instantiate in place of `source`: its folded copy, made on first use, or `source` itself when
-    // nothing in it folds or it is not in the template store.
+    // nothing in it folds or it is not in the template store. Templates stand still once loaded, so a copy
+    // is made again only when its template or the copy itself has gone (the store cleared).
     const engine::GameObject* For(const engine::GameObject* source);
 
     // Folds `root`'s tree in place. A part folds when it is exactly a Transform, a MeshFilter with a mesh and
