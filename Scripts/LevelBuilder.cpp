@@ -189,7 +189,7 @@ void LevelBuilder::SpawnGridElement(const LevelElement* cellData, int x, int y, 
                              (static_cast<float>(y) + static_cast<float>(ext.y) / 2.0f) * tile);
     position += rotation * cellData->spawnOffset + coinOffset;
 
-    engine::GameObject* piece = engine::Instantiate(cellData->gamePrefab.Get(), position, rotation, transform());
+    engine::GameObject* piece = engine::Instantiate(foldedTemplates_->For(cellData->gamePrefab.Get()), position, rotation, transform());
     if (!piece) return;
     piece->transform()->SetLocalScale(scale);
 
@@ -274,7 +274,7 @@ void LevelBuilder::TryExtendRiverEnd(const std::vector<RiverTileInfo>& riverTile
     if (step <= 0.0f) step = worldTile;
     const engine::Quaternion rotation = QuarterTurns(tile.rotation);
     for (int k = 1; k <= RiverEdgeBleedRepeatCount; ++k) {
-        engine::Instantiate(tile.element->gamePrefab.Get(), tile.center + direction * (step * static_cast<float>(k)),
+        engine::Instantiate(foldedTemplates_->For(tile.element->gamePrefab.Get()), tile.center + direction * (step * static_cast<float>(k)),
                             rotation, transform());
     }
 }

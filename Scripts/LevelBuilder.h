@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "FoldedTemplates.h"
 #include "LevelData.h"
 #include "LevelElement.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Velmor::Quenderholt {
 
@@ -43,6 +45,8 @@ private:
     bool WillBeBuiltByLevelManager() const;
 
     bool hasBuilt_ = false;
+    // Grid pieces are copied from folded templates: far fewer objects per level, the same picture.
+    engine::NonCopied<FoldedTemplates> foldedTemplates_;
 
     struct RiverTileInfo {
         const LevelElement* element = nullptr;

@@ -1,7 +1,8 @@
 #include "MergedModelLooks.h"
 
-#include <glm/gtc/matrix_inverse.hpp>
+#include <algorithm>
 
+#include "MeshBaking.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
@@ -59,18 +60,9 @@ MergedModelLooks::Look MergedModelLooks::Build(engine::GameObject& model, const 
     engine::Mesh& mesh = *look.mesh;
     const engine::Matrix4x4 toModel = glm::inverse(model.transform()->LocalToWorldMatrix());
     for (size_t p = 0; p < parts.size(); ++p) {
-        const engine::Mesh& source = *parts[p]->mesh();
-        const engine::Matrix4x4 m = toModel * parts[p]->transform()->LocalToWorldMatrix();
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(m));
+        const size_t first = AppendBakedMesh(mesh, *parts[p]->mesh(), toModel * parts[p]->transform()->LocalToWorldMatrix());
         const engine::Vector2 uv((static_cast<float>(colourOfPart[p]) + 0.5f) / static_cast<float>(colours.size()), 0.5f);
-        const auto first = static_cast<uint32_t>(mesh.vertices.size());
-        for (size_t v = 0; v < source.vertices.size(); ++v) {
-            mesh.vertices.push_back(engine::Vector3(m * engine::Vector4(source.vertices[v], 1.0f)));
-            const engine::Vector3 n = v < source.normals.size() ? source.normals[v] : engine::Vector3(0, 1, 0);
-            mesh.normals.push_back(glm::normalize(normalMatrix * n));
-            mesh.uv.push_back(uv);
-        }
-        for (uint32_t index : source.triangles) mesh.triangles.push_back(first + index);
+        std::fill(mesh.uv.begin() + static_cast<std::ptrdiff_t>(first), mesh.uv.end(), uv);
     }
     mesh.RecalculateBounds();
     mesh.MarkChanged();
