@@ -104,6 +104,7 @@ void Engine::UnregisterBehaviour(Component& c) {
 
 void Engine::QueueStart(Component& c) {
     if (c.pendingStartSlot_ >= 0 || c.started_) return;
+    if (c.type_ && !(c.type_->callbacks & kStartGatedCallbacks)) return;  // nothing would run
     c.pendingStartSlot_ = static_cast<int>(pendingStarts_.size());
     pendingStarts_.emplace_back(&c);
 }

@@ -238,6 +238,50 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneSwitchAndQueriesStillFindIt)
     EXPECT_EQ(left[0]->label, "keep");
 }
 
+// Types that override different parts of the lifecycle: whether a component waits for its Start is decided
+// per type, so each shape must still start (or begin updating) when and in the order it did.
+class StartsOnly : public Component {
+public:
+    std::string label = "s";
+    void Start() override { Calls().push_back(label + ".Start"); }
+};
+class InheritsStart : public StartsOnly {};
+class UpdatesOnly : public Component {
+public:
+    void Update() override { Calls().push_back("u.Update"); }
+};
+class RunsNothingLater : public Component {
+public:
+    void Awake() override { Calls().push_back("n.Awake"); }
+};
+
+TEST_F(LifecycleTest, StartsRunInActivationOrderWhicheverCallbacksATypeOverrides) {
+    GameObject* templ = GameObject::Create("T", &Engine::TemplateStore());
+    templ->AddComponent<RunsNothingLater>();
+    templ->AddComponent<StartsOnly>()->label = "first";
+    templ->AddComponent<UpdatesOnly>();
+    templ->AddComponent<InheritsStart>()->label = "inherited";
+    GameObject* child = GameObject::Create("Child", &Engine::TemplateStore());
+    child->transform()->SetParent(templ->transform(), false);
+    child->AddComponent<StartsOnly>()->label = "child";
+
+    GameObject* copy = Instantiate(templ);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"n.Awake"}));
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"first.Start", "inherited.Start", "child.Start", "u.Update"}));
+
+    // Switched off and on again, a component that has nothing to run later neither starts nor breaks the queue.
+    auto* quiet = copy->GetComponent<RunsNothingLater>();
+    quiet->SetEnabled(false);
+    quiet->SetEnabled(true);
+    copy->AddComponent<StartsOnly>()->label = "late";
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"late.Start", "u.Update"}));
+    DestroyImmediate(templ);
+}
+
 TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
     GameObject* root = GameObject::Create("Root");
     GameObject* a = GameObject::Create("A");
