@@ -148,6 +148,8 @@ private:
     friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
+    // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet.
+    GameObject(const GameObject& original, SharedName name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     void PropagateActivation(bool nowActive);
     void AwakeAndEnable(Component& component);

@@ -144,8 +144,50 @@ void* Object::operator new(std::size_t size) { return AllocateBlock(size); }
 
 void Object::operator delete(void* block, std::size_t size) { PoolRelease(block, size); }
 
+SharedName::SharedName(std::string text) {
+    if (text.empty()) return;
+    block_ = new (AllocateBlock(sizeof(Block))) Block{std::move(text)};
+}
+
+SharedName& SharedName::operator=(const SharedName& other) noexcept {
+    if (other.block_) ++other.block_->refs;
+    if (block_) Release(block_);
+    block_ = other.block_;
+    return *this;
+}
+
+void SharedName::Release(Block* block) noexcept {
+    while (block && --block->refs == 0) {
+        Block* next = block->suffixed;
+        block->~Block();
+        PoolRelease(block, sizeof(Block));
+        block = next;
+    }
+}
+
+SharedName SharedName::WithSuffix(std::string_view suffix) const {
+    if (suffix.empty()) return *this;
+    const std::string& text = Text();
+    if (block_ && block_->suffixed) {
+        const std::string& known = block_->suffixed->text;
+        if (known.size() == text.size() + suffix.size() && std::string_view(known).substr(text.size()) == suffix)
+            return SharedName(block_->suffixed);
+    }
+    std::string joined;
+    joined.reserve(text.size() + suffix.size());
+    joined.append(text).append(suffix);
+    SharedName result(std::move(joined));
+    if (block_) {
+        if (block_->suffixed) Release(block_->suffixed);
+        block_->suffixed = result.block_;
+        ++result.block_->refs;
+    }
+    return result;
+}
+
 Object::Object() { Enrol(); }
 Object::Object(std::string name) : name_(std::move(name)) { Enrol(); }
+Object::Object(SharedName name) : name_(std::move(name)) { Enrol(); }
 Object::Object(const Object& other) : name_(other.name_) { Enrol(); }
 
 void Object::Enrol() {
