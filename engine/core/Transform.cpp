@@ -185,6 +185,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
     if (parent_) parent_->RemoveChild(this);
     parent_ = parent;
+    ++GameObject::hierarchyChanges_;
     if (parent_) {
         parent_->children_.push_back(this);
         if (parent_->gameObject()->GetScene() != gameObject()->GetScene())

@@ -282,6 +282,57 @@ TEST_F(LifecycleTest, StartsRunInActivationOrderWhicheverCallbacksATypeOverrides
     DestroyImmediate(templ);
 }
 
+// From its Awake: switches its object's child "A" off, moves "B" under the switched-off "Off", and copies
+// `inner` (if set) under its own object.
+class Rearranger : public Component {
+public:
+    static inline GameObject* inner = nullptr;
+    void Awake() override {
+        Calls().push_back("rearrange");
+        transform()->Find("A")->gameObject()->SetActive(false);
+        transform()->Find("B")->SetParent(transform()->Find("Off"), false);
+        if (inner) Instantiate(inner, transform());
+    }
+};
+
+TEST_F(LifecycleTest, ActivationFollowsWhatAnAwakeChangesInTheHierarchyItWalks) {
+    Scene& store = Engine::TemplateStore();
+    auto make = [&](const char* name, GameObject* parent, const char* label) {
+        GameObject* go = GameObject::Create(name, &store);
+        if (parent) go->transform()->SetParent(parent->transform(), false);
+        if (label) go->AddComponent<Recorder>()->label = label;
+        return go;
+    };
+    GameObject* inner = make("Inner", nullptr, "inner");
+    make("InnerChild", inner, "innerChild");
+    GameObject* templ = make("Root", nullptr, "before");
+    templ->AddComponent<Rearranger>();
+    templ->AddComponent<Recorder>()->label = "after";
+    make("A", templ, "a");
+    make("A1", templ->transform()->Find("A")->gameObject(), "a1");
+    make("B", templ, "b");
+    make("C", templ, "c");
+    make("Off", templ, "off")->SetActive(false);
+
+    Rearranger::inner = inner;
+    GameObject* copy = Instantiate(templ);
+    Rearranger::inner = nullptr;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"before.Awake", "before.OnEnable", "rearrange", "inner.Awake",
+                                                 "inner.OnEnable", "innerChild.Awake", "innerChild.OnEnable",
+                                                 "after.Awake", "after.OnEnable", "c.Awake", "c.OnEnable"}));
+    Calls().clear();
+    Frames(1);
+    const std::vector<std::string> starts = {"before.Start", "inner.Start", "innerChild.Start", "after.Start", "c.Start"};
+    EXPECT_EQ(std::vector<std::string>(Calls().begin(), Calls().begin() + 5), starts);
+
+    // What the Awake switched off wakes when switched on, below it too.
+    Calls().clear();
+    copy->transform()->Find("A")->gameObject()->SetActive(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "a1.Awake", "a1.OnEnable"}));
+    DestroyImmediate(templ);
+    DestroyImmediate(inner);
+}
+
 TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
     GameObject* root = GameObject::Create("Root");
     GameObject* a = GameObject::Create("A");
