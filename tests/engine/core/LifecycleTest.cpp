@@ -333,6 +333,38 @@ TEST_F(LifecycleTest, ActivationFollowsWhatAnAwakeChangesInTheHierarchyItWalks) 
     DestroyImmediate(inner);
 }
 
+// From its Awake, hides its own object: switched off, or moved under `holder`, which is off.
+class HidesItsObject : public Component {
+public:
+    static inline Transform* holder = nullptr;
+    void Awake() override {
+        if (holder) transform()->SetParent(holder, false);
+        else gameObject()->SetActive(false);
+    }
+};
+
+TEST_F(LifecycleTest, ComponentsAfterOneThatHidesItsObjectAwakeButAreNotEnabled) {
+    GameObject* off = GameObject::Create("Off");
+    off->SetActive(false);
+    for (Transform* holder : {static_cast<Transform*>(nullptr), off->transform()}) {
+        GameObject* templ = GameObject::Create("T", &Engine::TemplateStore());
+        templ->AddComponent<Recorder>()->label = "first";
+        templ->AddComponent<HidesItsObject>();
+        templ->AddComponent<Recorder>()->label = "later";
+        GameObject* child = GameObject::Create("Child", &Engine::TemplateStore());
+        child->transform()->SetParent(templ->transform(), false);
+        child->AddComponent<Recorder>()->label = "child";
+
+        Calls().clear();
+        HidesItsObject::holder = holder;
+        Instantiate(templ);
+        HidesItsObject::holder = nullptr;
+        const std::vector<std::string> expected = {"first.Awake", "first.OnEnable", "first.OnDisable", "later.Awake"};
+        EXPECT_EQ(Calls(), expected) << (holder ? "moved under an object that is off" : "switched off");
+        DestroyImmediate(templ);
+    }
+}
+
 TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
     GameObject* root = GameObject::Create("Root");
     GameObject* a = GameObject::Create("A");
