@@ -90,7 +90,7 @@ void Engine::Start(int firstSceneIndex) {
 }
 
 void Engine::RegisterBehaviour(Component& c) {
-    if (!c.type_ || !(c.type_->callbacks & kFrameCallbacks) || c.behaviourSlot_ >= 0) return;
+    if (!UpdatesEachFrame(c) || c.behaviourSlot_ >= 0) return;
     c.behaviourSlot_ = static_cast<int>(behaviours_.size());
     behaviours_.push_back({&c, c.type_->callbacks});
 }
@@ -104,6 +104,7 @@ void Engine::UnregisterBehaviour(Component& c) {
 
 void Engine::QueueStart(Component& c) {
     if (c.pendingStartSlot_ >= 0 || c.started_) return;
+    if (!WaitsForStart(c)) return;
     c.pendingStartSlot_ = static_cast<int>(pendingStarts_.size());
     pendingStarts_.emplace_back(&c);
 }

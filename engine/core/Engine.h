@@ -111,6 +111,11 @@ public:
     void RegisterBehaviour(Component& component);
     void UnregisterBehaviour(Component& component);
     void QueueStart(Component& component);
+    // Whether a component goes on the per-frame lists: its type overrides an update.
+    static bool UpdatesEachFrame(const Component& c) { return c.Type() && (c.Type()->callbacks & kFrameCallbacks); }
+    // Whether a component waits for a Start: its type runs something then (its Start, or the updates that
+    // begin after it).
+    static bool WaitsForStart(const Component& c) { return !c.Type() || (c.Type()->callbacks & kStartGatedCallbacks); }
     void CancelStart(Component& component);
     void QueueDestroy(GameObject* object, float delay);
     void QueueDestroy(Component* component);

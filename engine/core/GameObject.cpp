@@ -45,6 +45,13 @@ private:
 
 GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
 
+GameObject::GameObject(const GameObject& original, SharedName name, Scene* scene)
+    : Object(std::move(name)),
+      scene_(scene),
+      tag_(original.tag_),
+      layer_(original.layer_),
+      activeSelf_(original.activeSelf_) {}
+
 GameObject* GameObject::Create(std::string name, Scene* scene) {
     Scene& target = DefaultSceneFor(scene);
     auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &target));
@@ -83,21 +90,22 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     bool wasActive = ActiveInHierarchy();
     activeSelf_ = active;
+    ++hierarchyChanges_;
     bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive && IsInLoadedScene()) PropagateActivation(nowActive);
 }
 
-void GameObject::AwakeAndEnable(Component& c) {
+void GameObject::AwakeAndEnable(Component& c, uint64_t seenActive) {
     Engine* engine = Engine::Current();
     if (!c.awoken_) {
         c.awoken_ = true;
-        if (engine) engine->RegisterBehaviour(c);
+        if (engine && Engine::UpdatesEachFrame(c)) engine->RegisterBehaviour(c);
         c.Awake();
     }
-    if (c.enabled_ && !c.enableCalled_ && c.gameObject_ && ActiveInHierarchy()) {
+    if (c.enabled_ && !c.enableCalled_ && c.gameObject_ && (seenActive == hierarchyChanges_ || ActiveInHierarchy())) {
         c.enableCalled_ = true;
         c.OnEnable();
-        if (!c.started_ && engine) engine->QueueStart(c);
+        if (!c.started_ && engine && Engine::WaitsForStart(c)) engine->QueueStart(c);
     }
 }
 
@@ -105,12 +113,14 @@ void GameObject::AwakeAndEnable(Component& c) {
 // that are inactive themselves keep their state.
 void GameObject::PropagateActivation(bool nowActive) {
     Ref<GameObject> self(this);
+    // The caller has just seen this object's hierarchy as `nowActive`.
+    const uint64_t seen = hierarchyChanges_;
     // Only a callback can destroy this object: it is looked up again after each.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c == transform_) continue;
         if (nowActive) {
-            AwakeAndEnable(*c);
+            AwakeAndEnable(*c, seen);
         } else {
             if (c->enableCalled_) {
                 c->enableCalled_ = false;
@@ -123,7 +133,9 @@ void GameObject::PropagateActivation(bool nowActive) {
     const ChildSnapshot children(*transform_);
     for (size_t i = 0; i < children.Count(); ++i) {
         GameObject* child = children.Get(i);
-        if (child && child->activeSelf_ && child->ActiveInHierarchy() == nowActive) child->PropagateActivation(nowActive);
+        // Nothing switched or moved since this object was seen: a child that is on is as active as it.
+        if (child && child->activeSelf_ && (seen == hierarchyChanges_ || child->ActiveInHierarchy() == nowActive))
+            child->PropagateActivation(nowActive);
     }
 }
 
@@ -133,7 +145,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, const Com
     c->type_ = &type;
     components_.push_back(std::move(component));
     ComponentIndex::Add(*c);
-    if (c != transform_ && IsInLoadedScene() && ActiveInHierarchy()) AwakeAndEnable(*c);
+    if (c != transform_ && IsInLoadedScene() && ActiveInHierarchy()) AwakeAndEnable(*c, hierarchyChanges_);
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {

@@ -148,9 +148,16 @@ private:
     friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
+    // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet.
+    GameObject(const GameObject& original, SharedName name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     void PropagateActivation(bool nowActive);
-    void AwakeAndEnable(Component& component);
+    // `seenActive`: the count of hierarchy changes when this object was last seen active in its hierarchy.
+    void AwakeAndEnable(Component& component, uint64_t seenActive);
+
+    // Counts changes of any object's switch or parent: while it stays the same, an object seen active in
+    // its hierarchy still is, and an activation walk need not look up its parents again for each component.
+    static inline uint64_t hierarchyChanges_ = 0;
 
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;

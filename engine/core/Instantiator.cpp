@@ -101,13 +101,11 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
     created.clear();
 
     auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
-        std::string name = src.Name();
-        if (!parent && !rootNameSuffix.empty() && !name.ends_with(rootNameSuffix)) name += rootNameSuffix;
-        auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &scene));
+        SharedName name = src.StoredName();
+        if (!parent && !rootNameSuffix.empty() && !src.Name().ends_with(rootNameSuffix))
+            name = name.WithSuffix(rootNameSuffix);
+        auto owned = std::unique_ptr<GameObject>(new GameObject(src, std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
-        dst->tag_ = src.tag_;
-        dst->layer_ = src.layer_;
-        dst->activeSelf_ = src.activeSelf_;
         map.emplace_back(src.Handle().index, dst);
         created.push_back(dst);
         dst->components_.reserve(src.components_.size());

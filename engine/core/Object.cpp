@@ -53,7 +53,8 @@ private:
     static constexpr std::size_t kClasses = kLargestPooled / kGranule + 1;
     static std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule; }
 
-    void* Carve(std::size_t cls) {
+    // Out of line, so that the list pop above stays a few instructions where it is inlined.
+    [[gnu::noinline]] void* Carve(std::size_t cls) {
         const std::size_t bytes = cls * kGranule;
         if (static_cast<std::size_t>(chunkEnd_ - chunkNext_) < bytes) {
             // The tail of the old chunk is too small for this class: it serves the smaller ones.
@@ -94,18 +95,20 @@ Registry& Objects() {
     static Registry* registry = new Registry;
     return *registry;
 }
+// Out of line: a level load takes most of its handles from the free list, and the growth path would make
+// every registration save and restore registers it does not need.
+[[gnu::noinline]] uint32_t AddSlot(Registry& r) {
+    r.slots.push_back({});
+    detail::handleTable = {r.slots.data(), r.slots.size()};
+    return static_cast<uint32_t>(r.slots.size() - 1);
+}
 ObjectHandle Register(Registry& r, Object* object) {
-    uint32_t index;
-    if (r.lastFreed != 0) {
-        index = r.lastFreed;
-        r.lastFreed = r.slots[index].nextFree;
-    } else {
-        index = static_cast<uint32_t>(r.slots.size());
-        r.slots.push_back({});
-        detail::handleTable = {r.slots.data(), r.slots.size()};
-    }
-    r.slots[index].object = object;
-    return {index, r.slots[index].generation};
+    uint32_t index = r.lastFreed;
+    if (index != 0) r.lastFreed = r.slots[index].nextFree;
+    else index = AddSlot(r);
+    Slot& slot = r.slots[index];
+    slot.object = object;
+    return {index, slot.generation};
 }
 void Unregister(ObjectHandle h) {
     Registry& r = Objects();
@@ -119,10 +122,14 @@ void Unregister(ObjectHandle h) {
 }
 }  // namespace
 
-void* PoolAllocate(std::size_t bytes) {
+namespace {
+inline void* AllocateBlock(std::size_t bytes) {
     if (!ObjectPool::Pools(bytes)) return ::operator new(bytes);
     return Pool().Allocate(bytes);
 }
+}  // namespace
+
+void* PoolAllocate(std::size_t bytes) { return AllocateBlock(bytes); }
 
 void PoolRelease(void* block, std::size_t bytes) {
     if (!block) return;
@@ -133,12 +140,54 @@ void PoolRelease(void* block, std::size_t bytes) {
     Pool().Release(block, bytes);
 }
 
-void* Object::operator new(std::size_t size) { return PoolAllocate(size); }
+void* Object::operator new(std::size_t size) { return AllocateBlock(size); }
 
 void Object::operator delete(void* block, std::size_t size) { PoolRelease(block, size); }
 
+SharedName::SharedName(std::string text) {
+    if (text.empty()) return;
+    block_ = new (AllocateBlock(sizeof(Block))) Block{std::move(text)};
+}
+
+SharedName& SharedName::operator=(const SharedName& other) noexcept {
+    if (other.block_) ++other.block_->refs;
+    if (block_) Release(block_);
+    block_ = other.block_;
+    return *this;
+}
+
+void SharedName::Release(Block* block) noexcept {
+    while (block && --block->refs == 0) {
+        Block* next = block->suffixed;
+        block->~Block();
+        PoolRelease(block, sizeof(Block));
+        block = next;
+    }
+}
+
+SharedName SharedName::WithSuffix(std::string_view suffix) const {
+    if (suffix.empty()) return *this;
+    const std::string& text = Text();
+    if (block_ && block_->suffixed) {
+        const std::string& known = block_->suffixed->text;
+        if (known.size() == text.size() + suffix.size() && std::string_view(known).substr(text.size()) == suffix)
+            return SharedName(block_->suffixed);
+    }
+    std::string joined;
+    joined.reserve(text.size() + suffix.size());
+    joined.append(text).append(suffix);
+    SharedName result(std::move(joined));
+    if (block_) {
+        if (block_->suffixed) Release(block_->suffixed);
+        block_->suffixed = result.block_;
+        ++result.block_->refs;
+    }
+    return result;
+}
+
 Object::Object() { Enrol(); }
 Object::Object(std::string name) : name_(std::move(name)) { Enrol(); }
+Object::Object(SharedName name) : name_(std::move(name)) { Enrol(); }
 Object::Object(const Object& other) : name_(other.name_) { Enrol(); }
 
 void Object::Enrol() {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -17,7 +19,45 @@ struct ObjectHandle {
 
 class Object;
 
+// A name's text, shared by copies: a level copies thousands of objects from a few templates, and a shared
+// name is a count bumped where a string would be allocated. The text never changes; renaming an object
+// gives it a new one. Main thread only, as objects are.
+class SharedName {
+public:
+    SharedName() = default;
+    explicit SharedName(std::string text);
+    SharedName(const SharedName& other) noexcept : block_(other.block_) {
+        if (block_) ++block_->refs;
+    }
+    SharedName(SharedName&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    SharedName& operator=(const SharedName& other) noexcept;
+    SharedName& operator=(SharedName&& other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~SharedName() {
+        if (block_) Release(block_);
+    }
+
+    const std::string& Text() const;
+    // This text followed by `suffix`; asked again for the same suffix, the same shared text.
+    SharedName WithSuffix(std::string_view suffix) const;
+
+private:
+    struct Block {
+        std::string text;
+        uint32_t refs = 1;
+        Block* suffixed = nullptr;  // the last WithSuffix result, kept for the next
+    };
+    explicit SharedName(Block* block) noexcept : block_(block) { ++block_->refs; }
+    static void Release(Block* block) noexcept;
+
+    Block* block_ = nullptr;  // null: the empty name
+};
+
 namespace detail {
+inline const std::string kEmptyName;
+
 // The handle registry's slots (Object.cpp owns them), seen here so that a handle resolves inline: a level
 // load resolves tens of thousands.
 struct HandleSlot {
@@ -32,17 +72,21 @@ struct HandleTable {
 inline HandleTable handleTable;
 }  // namespace detail
 
+inline const std::string& SharedName::Text() const { return block_ ? block_->text : detail::kEmptyName; }
+
 class Object {
 public:
     Object();
     explicit Object(std::string name);
+    explicit Object(SharedName name);
     // A copy is a new object with the same name.
     Object(const Object& other);
     Object& operator=(const Object&) = delete;
     virtual ~Object();
 
-    const std::string& Name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Name() const { return name_.Text(); }
+    const SharedName& StoredName() const { return name_; }
+    virtual void SetName(std::string name) { name_ = SharedName(std::move(name)); }
     ObjectHandle Handle() const { return handle_; }
     // Creation order: a later object has a larger serial.
     uint64_t Serial() const { return serial_; }
@@ -67,7 +111,7 @@ public:
 private:
     void Enrol();  // takes a handle and the next serial
 
-    std::string name_;
+    SharedName name_;
     ObjectHandle handle_;
     uint64_t serial_ = 0;
 };

@@ -172,13 +172,20 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
                    SafeForLog(parent->Name()));
         return;
     }
-    Vector3 worldPosition = Position();
-    Quaternion worldRotation = Rotation();
-    Vector3 worldScale = LossyScale();
+    // Read only when kept: a copy placed under its parent has no world pose worth computing yet.
+    Vector3 worldPosition{0.0f};
+    Quaternion worldRotation{1, 0, 0, 0};
+    Vector3 worldScale{1.0f};
+    if (keepWorld) {
+        worldPosition = Position();
+        worldRotation = Rotation();
+        worldScale = LossyScale();
+    }
     bool wasActive = gameObject()->ActiveInHierarchy();
 
     if (parent_) parent_->RemoveChild(this);
     parent_ = parent;
+    ++GameObject::hierarchyChanges_;
     if (parent_) {
         parent_->children_.push_back(this);
         if (parent_->gameObject()->GetScene() != gameObject()->GetScene())

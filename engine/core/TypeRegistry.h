@@ -20,9 +20,12 @@ enum ComponentCallbacks : uint32_t {
     kCallsTriggerEnter = 1u << 3,
     kCallsTriggerStay = 1u << 4,
     kCallsTriggerExit = 1u << 5,
+    kCallsStart = 1u << 6,
 };
 // The callbacks that put a component on the engine's per-frame lists.
 constexpr uint32_t kFrameCallbacks = kCallsUpdate | kCallsFixedUpdate | kCallsLateUpdate;
+// A component waits for its Start only when something runs then: its Start, or the updates Start lets begin.
+constexpr uint32_t kStartGatedCallbacks = kCallsStart | kFrameCallbacks;
 
 struct ComponentType {
     std::string name;
@@ -55,6 +58,7 @@ public:
 template <class T>
 constexpr uint32_t CallbacksOf() {
     uint32_t flags = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) flags |= kCallsStart;
     if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) flags |= kCallsUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
         flags |= kCallsFixedUpdate;

@@ -91,4 +91,61 @@ TEST_F(InstantiateTest, CopiesDuringACopyKeepTheirOwnReferences) {
     ExpectPointsIntoCopy<Linker<2>>(nested, false);
 }
 
+TEST_F(InstantiateTest, CopiesKeepTheirNamesWhateverTheTemplateOrOtherCopiesAreRenamed) {
+    // Names long enough to live outside the string itself, as most level pieces' are.
+    GameObject* templ = GameObject::Create("Rail_Straight_Long", &Engine::TemplateStore());
+    GameObject* child = GameObject::Create("Rail_Straight_Long_Mesh", &Engine::TemplateStore());
+    child->transform()->SetParent(templ->transform(), false);
+
+    GameObject* first = Instantiate(templ);
+    GameObject* second = Instantiate(templ);
+    EXPECT_EQ(first->Name(), "Rail_Straight_Long(Clone)");
+    EXPECT_EQ(second->Name(), "Rail_Straight_Long(Clone)");
+    EXPECT_EQ(first->transform()->GetChild(0)->gameObject()->Name(), "Rail_Straight_Long_Mesh");
+
+    // A copy of a copy keeps the one suffix it has.
+    EXPECT_EQ(Instantiate(first)->Name(), "Rail_Straight_Long(Clone)");
+
+    first->SetName("Renamed_Copy_Of_The_Rail");
+    first->transform()->GetChild(0)->gameObject()->SetName("Renamed_Child");
+    EXPECT_EQ(second->Name(), "Rail_Straight_Long(Clone)");
+    EXPECT_EQ(second->transform()->GetChild(0)->gameObject()->Name(), "Rail_Straight_Long_Mesh");
+    EXPECT_EQ(templ->Name(), "Rail_Straight_Long");
+    EXPECT_EQ(child->Name(), "Rail_Straight_Long_Mesh");
+
+    // The template renamed after it was copied: earlier copies keep their names, later ones take the new.
+    templ->SetName("Rail_Curved_Long");
+    child->SetName("Rail_Curved_Long_Mesh");
+    GameObject* third = Instantiate(templ);
+    EXPECT_EQ(third->Name(), "Rail_Curved_Long(Clone)");
+    EXPECT_EQ(third->transform()->GetChild(0)->gameObject()->Name(), "Rail_Curved_Long_Mesh");
+    EXPECT_EQ(second->Name(), "Rail_Straight_Long(Clone)");
+
+    // Names outlive the template they were copied from.
+    DestroyImmediate(templ);
+    EXPECT_EQ(second->Name(), "Rail_Straight_Long(Clone)");
+    EXPECT_EQ(third->transform()->GetChild(0)->gameObject()->Name(), "Rail_Curved_Long_Mesh");
+    EXPECT_EQ(FindGameObject("Rail_Curved_Long(Clone)"), third);
+}
+
+TEST_F(InstantiateTest, CopiesTakeTheTemplatesTagLayerAndSwitchButChangeThemOnTheirOwn) {
+    GameObject* templ = GameObject::Create("Coin", &Engine::TemplateStore());
+    templ->SetTag("Collectable_Long_Tag_Name");
+    templ->SetLayer(5);
+    GameObject* hidden = GameObject::Create("Sparkle", &Engine::TemplateStore());
+    hidden->transform()->SetParent(templ->transform(), false);
+    hidden->SetActive(false);
+
+    GameObject* copy = Instantiate(templ);
+    EXPECT_EQ(copy->Tag(), "Collectable_Long_Tag_Name");
+    EXPECT_EQ(copy->Layer(), 5);
+    EXPECT_FALSE(copy->transform()->GetChild(0)->gameObject()->ActiveSelf());
+    copy->SetTag("Taken");
+    copy->SetLayer(2);
+    EXPECT_EQ(templ->Tag(), "Collectable_Long_Tag_Name");
+    EXPECT_EQ(templ->Layer(), 5);
+    EXPECT_EQ(GameObject::Create("Plain")->Tag(), "Untagged");
+    DestroyImmediate(templ);
+}
+
 }  // namespace

@@ -238,6 +238,133 @@ TEST_F(LifecycleTest, DontDestroyOnLoadSurvivesSceneSwitchAndQueriesStillFindIt)
     EXPECT_EQ(left[0]->label, "keep");
 }
 
+// Types that override different parts of the lifecycle: whether a component waits for its Start is decided
+// per type, so each shape must still start (or begin updating) when and in the order it did.
+class StartsOnly : public Component {
+public:
+    std::string label = "s";
+    void Start() override { Calls().push_back(label + ".Start"); }
+};
+class InheritsStart : public StartsOnly {};
+class UpdatesOnly : public Component {
+public:
+    void Update() override { Calls().push_back("u.Update"); }
+};
+class RunsNothingLater : public Component {
+public:
+    void Awake() override { Calls().push_back("n.Awake"); }
+};
+
+TEST_F(LifecycleTest, StartsRunInActivationOrderWhicheverCallbacksATypeOverrides) {
+    GameObject* templ = GameObject::Create("T", &Engine::TemplateStore());
+    templ->AddComponent<RunsNothingLater>();
+    templ->AddComponent<StartsOnly>()->label = "first";
+    templ->AddComponent<UpdatesOnly>();
+    templ->AddComponent<InheritsStart>()->label = "inherited";
+    GameObject* child = GameObject::Create("Child", &Engine::TemplateStore());
+    child->transform()->SetParent(templ->transform(), false);
+    child->AddComponent<StartsOnly>()->label = "child";
+
+    GameObject* copy = Instantiate(templ);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"n.Awake"}));
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"first.Start", "inherited.Start", "child.Start", "u.Update"}));
+
+    // Switched off and on again, a component that has nothing to run later neither starts nor breaks the queue.
+    auto* quiet = copy->GetComponent<RunsNothingLater>();
+    quiet->SetEnabled(false);
+    quiet->SetEnabled(true);
+    copy->AddComponent<StartsOnly>()->label = "late";
+    Calls().clear();
+    Frames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"late.Start", "u.Update"}));
+    DestroyImmediate(templ);
+}
+
+// From its Awake: switches its object's child "A" off, moves "B" under the switched-off "Off", and copies
+// `inner` (if set) under its own object.
+class Rearranger : public Component {
+public:
+    static inline GameObject* inner = nullptr;
+    void Awake() override {
+        Calls().push_back("rearrange");
+        transform()->Find("A")->gameObject()->SetActive(false);
+        transform()->Find("B")->SetParent(transform()->Find("Off"), false);
+        if (inner) Instantiate(inner, transform());
+    }
+};
+
+TEST_F(LifecycleTest, ActivationFollowsWhatAnAwakeChangesInTheHierarchyItWalks) {
+    Scene& store = Engine::TemplateStore();
+    auto make = [&](const char* name, GameObject* parent, const char* label) {
+        GameObject* go = GameObject::Create(name, &store);
+        if (parent) go->transform()->SetParent(parent->transform(), false);
+        if (label) go->AddComponent<Recorder>()->label = label;
+        return go;
+    };
+    GameObject* inner = make("Inner", nullptr, "inner");
+    make("InnerChild", inner, "innerChild");
+    GameObject* templ = make("Root", nullptr, "before");
+    templ->AddComponent<Rearranger>();
+    templ->AddComponent<Recorder>()->label = "after";
+    make("A", templ, "a");
+    make("A1", templ->transform()->Find("A")->gameObject(), "a1");
+    make("B", templ, "b");
+    make("C", templ, "c");
+    make("Off", templ, "off")->SetActive(false);
+
+    Rearranger::inner = inner;
+    GameObject* copy = Instantiate(templ);
+    Rearranger::inner = nullptr;
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"before.Awake", "before.OnEnable", "rearrange", "inner.Awake",
+                                                 "inner.OnEnable", "innerChild.Awake", "innerChild.OnEnable",
+                                                 "after.Awake", "after.OnEnable", "c.Awake", "c.OnEnable"}));
+    Calls().clear();
+    Frames(1);
+    const std::vector<std::string> starts = {"before.Start", "inner.Start", "innerChild.Start", "after.Start", "c.Start"};
+    EXPECT_EQ(std::vector<std::string>(Calls().begin(), Calls().begin() + 5), starts);
+
+    // What the Awake switched off wakes when switched on, below it too.
+    Calls().clear();
+    copy->transform()->Find("A")->gameObject()->SetActive(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "a1.Awake", "a1.OnEnable"}));
+    DestroyImmediate(templ);
+    DestroyImmediate(inner);
+}
+
+// From its Awake, hides its own object: switched off, or moved under `holder`, which is off.
+class HidesItsObject : public Component {
+public:
+    static inline Transform* holder = nullptr;
+    void Awake() override {
+        if (holder) transform()->SetParent(holder, false);
+        else gameObject()->SetActive(false);
+    }
+};
+
+TEST_F(LifecycleTest, ComponentsAfterOneThatHidesItsObjectAwakeButAreNotEnabled) {
+    GameObject* off = GameObject::Create("Off");
+    off->SetActive(false);
+    for (Transform* holder : {static_cast<Transform*>(nullptr), off->transform()}) {
+        GameObject* templ = GameObject::Create("T", &Engine::TemplateStore());
+        templ->AddComponent<Recorder>()->label = "first";
+        templ->AddComponent<HidesItsObject>();
+        templ->AddComponent<Recorder>()->label = "later";
+        GameObject* child = GameObject::Create("Child", &Engine::TemplateStore());
+        child->transform()->SetParent(templ->transform(), false);
+        child->AddComponent<Recorder>()->label = "child";
+
+        Calls().clear();
+        HidesItsObject::holder = holder;
+        Instantiate(templ);
+        HidesItsObject::holder = nullptr;
+        const std::vector<std::string> expected = {"first.Awake", "first.OnEnable", "first.OnDisable", "later.Awake"};
+        EXPECT_EQ(Calls(), expected) << (holder ? "moved under an object that is off" : "switched off");
+        DestroyImmediate(templ);
+    }
+}
+
 TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
     GameObject* root = GameObject::Create("Root");
     GameObject* a = GameObject::Create("A");
