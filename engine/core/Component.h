@@ -76,7 +76,9 @@ private:
     friend class RoutineScheduler;
     friend class Instantiator;
     friend class ComponentIndex;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     GameObject* gameObject_ = nullptr;

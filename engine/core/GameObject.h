@@ -143,7 +143,9 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Instantiator;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
@@ -193,6 +195,8 @@ void Destroy(GameObject* object, float delaySeconds = 0.0f);
 void Destroy(Component* component);
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
+// DestroyImmediate of each child of `parent`, last child first, until it has none.
+void DestroyChildrenImmediate(Transform* parent);
 // Moves a root object (and its subtree) to the persistent scene, which survives scene loads.
 void DontDestroyOnLoad(GameObject* object);
 

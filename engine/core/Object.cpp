@@ -148,4 +148,6 @@ void Object::Enrol() {
 }
 Object::~Object() { Unregister(handle_); }
 
+uint64_t Object::NextSerial() { return Objects().nextSerial; }
+
 }  // namespace engine

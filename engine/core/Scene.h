@@ -47,11 +47,16 @@ private:
     friend class SceneManager;
     friend class Transform;
     friend class Instantiator;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     std::unique_ptr<GameObject> Release(GameObject* object);
+    // Release without the compaction: a destroy frees many objects, then compacts once.
+    std::unique_ptr<GameObject> ReleaseSlot(GameObject& object);
+    void CompactIfSparse();
     void Compact();
 
     std::string name_;

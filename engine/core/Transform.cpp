@@ -177,6 +177,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     Vector3 worldScale = LossyScale();
     bool wasActive = gameObject()->ActiveInHierarchy();
 
+    ++structureChanges_;
     if (parent_) parent_->RemoveChild(this);
     parent_ = parent;
     if (parent_) {
@@ -251,6 +252,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    ++structureChanges_;
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));

@@ -87,6 +87,9 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     void SetAsLastSibling();
     void DetachChildren();
+    // Counts re-parentings and sibling moves of every transform, so that a walk over a hierarchy can tell
+    // whether a callback it ran may have changed it.
+    static uint64_t StructureChanges() { return structureChanges_; }
 
     // Changes whenever the world pose may have changed (this transform or an ancestor moved).
     uint32_t Version() const { return version_; }
@@ -108,7 +111,9 @@ protected:
 private:
     friend class GameObject;
     friend class Instantiator;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     void MarkDirty();
@@ -127,6 +132,7 @@ private:
     uint32_t version_ = 1;
     TransformWatcher* watcher_ = nullptr;
     uint32_t watchId_ = 0;
+    static inline uint64_t structureChanges_ = 0;
 };
 
 }  // namespace engine
