@@ -341,7 +341,7 @@ private:
                 c->OnDestroy();
             }
             if (c->routineCount_ > 0) c->StopAllRoutines();
-            if (engine_ && (c->behaviourSlot_ >= 0 || c->pendingStartSlot_ >= 0)) {
+            if (engine_) {
                 engine_->UnregisterBehaviour(*c);
                 engine_->CancelStart(*c);
             }

@@ -89,11 +89,15 @@ struct Registry {
     uint32_t lastFreed = 0;           // the free slots, last freed first, linked through nextFree
     uint64_t nextSerial = 1;
 };
-// Never destroyed: objects owned by other statics unregister during exit.
-Registry& Objects() {
-    static Registry* registry = new Registry;
+// Made on first use and never destroyed: objects owned by other statics unregister during exit. A plain
+// pointer, not a function's static: the guard of one costs every object's creation and destruction a test
+// and the registers its slow path keeps.
+Registry* registry = nullptr;
+[[gnu::cold, gnu::noinline]] Registry& MakeRegistry() {
+    registry = new Registry;
     return *registry;
 }
+Registry& Objects() { return registry ? *registry : MakeRegistry(); }
 ObjectHandle Register(Registry& r, Object* object) {
     uint32_t index;
     if (r.lastFreed != 0) {
@@ -108,8 +112,9 @@ ObjectHandle Register(Registry& r, Object* object) {
     return {index, r.slots[index].generation};
 }
 void Unregister(ObjectHandle h) {
-    Registry& r = Objects();
-    if (h.index == 0 || h.index >= r.slots.size()) return;
+    if (h.index == 0) return;
+    Registry& r = *registry;  // a handle was handed out: the registry exists
+    if (h.index >= r.slots.size()) return;
     Slot& slot = r.slots[h.index];
     if (slot.generation != h.generation) return;
     slot.object = nullptr;

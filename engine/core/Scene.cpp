@@ -22,13 +22,6 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
     return owned;
 }
 
-std::unique_ptr<GameObject> Scene::ReleaseSlot(GameObject& object) {
-    size_t slot = object.sceneSlot_;
-    if (slot >= objects_.size() || objects_[slot].get() != &object) return nullptr;
-    ++deadCount_;
-    return std::move(objects_[slot]);
-}
-
 // Compact once half the slots are dead, so releases stay cheap on average: a level destroyed as a whole
 // rescans what is left a few times at most.
 void Scene::CompactIfSparse() {

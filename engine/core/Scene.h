@@ -55,7 +55,12 @@ private:
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     std::unique_ptr<GameObject> Release(GameObject* object);
     // Release without the compaction: a destroy frees many objects, then compacts once.
-    std::unique_ptr<GameObject> ReleaseSlot(GameObject& object);
+    std::unique_ptr<GameObject> ReleaseSlot(GameObject& object) {
+        const size_t slot = object.sceneSlot_;
+        if (slot >= objects_.size() || objects_[slot].get() != &object) return nullptr;
+        ++deadCount_;
+        return std::move(objects_[slot]);
+    }
     void CompactIfSparse();
     void Compact();
 

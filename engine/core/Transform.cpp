@@ -273,6 +273,10 @@ void Transform::RemoveChild(Transform* child) {
         children_.pop_back();
         return;
     }
+    if (!children_.empty() && children_.front() == child) {
+        children_.erase(children_.begin());
+        return;
+    }
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it != children_.end()) children_.erase(it);
 }
