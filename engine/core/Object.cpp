@@ -77,11 +77,14 @@ private:
     char* chunkEnd_ = nullptr;
 };
 
-// Never destroyed, like the registry: statics that own objects free them during exit.
-ObjectPool& Pool() {
-    static ObjectPool* pool = new ObjectPool;
+// Never destroyed, like the registry: statics that own objects free them during exit. A plain pointer, as
+// the registry's is.
+ObjectPool* pool = nullptr;
+[[gnu::cold, gnu::noinline]] ObjectPool& MakePool() {
+    pool = new ObjectPool;
     return *pool;
 }
+ObjectPool& Pool() { return pool ? *pool : MakePool(); }
 
 using Slot = detail::HandleSlot;
 struct Registry {
@@ -135,7 +138,7 @@ void PoolRelease(void* block, std::size_t bytes) {
         ::operator delete(block);  // unsized: clang declares the sized form only with -fsized-deallocation
         return;
     }
-    Pool().Release(block, bytes);
+    pool->Release(block, bytes);  // the block came from the pool: it exists
 }
 
 void* Object::operator new(std::size_t size) { return PoolAllocate(size); }
