@@ -78,7 +78,6 @@ private:
     friend class ComponentIndex;
     friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
-    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     GameObject* gameObject_ = nullptr;

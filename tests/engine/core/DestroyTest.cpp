@@ -226,6 +226,15 @@ TEST_F(DestroyTest, FanCallbacksThatAddOrDestroyRootsAreFollowed) {
     EXPECT_EQ(Engine().ActiveScene().ObjectCount(), 1u);
 }
 
+TEST_F(DestroyTest, UnloadingASceneWhoseRootsDestroyEachOtherDestroysEachOnce) {
+    Tree tree(Links{{"X", ""}, {"X1", "X"}, {"Y", ""}, {"Z", ""}});
+    tree.probe("X1")->onDestroy = [&] { DestroyImmediate(tree["Z"]); };
+    tree.probe("Y")->onDestroy = [&] { DestroyImmediate(tree.Live("Z")); };
+    Engine().ActiveScene().DestroyAll();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"X1", "Z", "X", "Y"}));
+    EXPECT_EQ(Engine().ActiveScene().ObjectCount(), 0u);
+}
+
 TEST_F(DestroyTest, ParentsCallbacksSeeTheirChildrenGoneAndQueriesSeeNoneOfTheTree) {
     Tree tree(kTree);
     const size_t before = Engine().ActiveScene().ObjectCount();
