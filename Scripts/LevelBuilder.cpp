@@ -108,7 +108,7 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
 
     hasBuilt_ = true;
     engine::Transform* root = transform();
-    while (root->ChildCount() > 0) engine::DestroyImmediate(root->GetChild(root->ChildCount() - 1)->gameObject());
+    engine::DestroyChildrenImmediate(root);
 
     BuildLevelGrid(levelData);
     if (deactivateDuplicateNormalRails) Rails::DeactivateDuplicateNormalRails(root, 0.05f);

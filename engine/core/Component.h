@@ -76,6 +76,7 @@ private:
     friend class RoutineScheduler;
     friend class Instantiator;
     friend class ComponentIndex;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);

@@ -27,11 +27,14 @@ struct Index {
     std::vector<Answers> answers;                   // one per test a query has passed in
 };
 
-// Never destroyed: components owned by other statics leave it during exit.
-Index& TheIndex() {
-    static Index* index = new Index;
-    return *index;
+// Made on first use and never destroyed: components owned by other statics leave it during exit. A plain
+// pointer rather than a function's static, whose guard each attach and removal would test.
+Index* theIndex = nullptr;
+[[gnu::cold, gnu::noinline]] Index& MakeIndex() {
+    theIndex = new Index;
+    return *theIndex;
 }
+Index& TheIndex() { return theIndex ? *theIndex : MakeIndex(); }
 
 }  // namespace
 
@@ -51,7 +54,7 @@ void ComponentIndex::Add(Component& c) {
 
 void ComponentIndex::Remove(Component& c) {
     if (c.indexSlot_ < 0) return;
-    Instances& list = TheIndex().byType[c.type_->indexId - 1];
+    Instances& list = theIndex->byType[c.type_->indexId - 1];  // it was added: the index exists
     list.slots[static_cast<size_t>(c.indexSlot_)] = nullptr;
     c.indexSlot_ = -1;
     ++list.dead;

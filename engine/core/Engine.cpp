@@ -95,25 +95,11 @@ void Engine::RegisterBehaviour(Component& c) {
     behaviours_.push_back({&c, c.type_->callbacks});
 }
 
-void Engine::UnregisterBehaviour(Component& c) {
-    if (c.behaviourSlot_ < 0) return;
-    behaviours_[static_cast<size_t>(c.behaviourSlot_)].component = nullptr;
-    c.behaviourSlot_ = -1;
-    ++deadBehaviours_;
-}
-
 void Engine::QueueStart(Component& c) {
     if (c.pendingStartSlot_ >= 0 || c.started_) return;
     if (!WaitsForStart(c)) return;
     c.pendingStartSlot_ = static_cast<int>(pendingStarts_.size());
     pendingStarts_.emplace_back(&c);
-}
-
-void Engine::CancelStart(Component& c) {
-    if (c.pendingStartSlot_ < 0) return;
-    if (static_cast<size_t>(c.pendingStartSlot_) < pendingStarts_.size())
-        pendingStarts_[static_cast<size_t>(c.pendingStartSlot_)] = nullptr;
-    c.pendingStartSlot_ = -1;
 }
 
 void Engine::RunPendingStarts() {

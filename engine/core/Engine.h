@@ -165,6 +165,21 @@ private:
     Engine* previous_ = nullptr;
 };
 
+// Inline: a level's destroy calls these for each of its tens of thousands of components.
+inline void Engine::UnregisterBehaviour(Component& c) {
+    if (c.behaviourSlot_ < 0) return;
+    behaviours_[static_cast<size_t>(c.behaviourSlot_)].component = nullptr;
+    c.behaviourSlot_ = -1;
+    ++deadBehaviours_;
+}
+
+inline void Engine::CancelStart(Component& c) {
+    if (c.pendingStartSlot_ < 0) return;
+    if (static_cast<size_t>(c.pendingStartSlot_) < pendingStarts_.size())
+        pendingStarts_[static_cast<size_t>(c.pendingStartSlot_)] = nullptr;
+    c.pendingStartSlot_ = -1;
+}
+
 // Start-up hooks, registered from static initialisers; run by Engine::Start.
 enum class StartupStage { BeforeSceneLoad, AfterSceneLoad };
 bool RegisterStartupHook(StartupStage stage, void (*hook)());

@@ -7,8 +7,10 @@ class GameObject;
 class Component;
 class Transform;
 class Scene;
+class SubtreeDestroyer;
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
+void DestroyChildrenImmediate(Transform* parent);
 void DontDestroyOnLoad(GameObject* object);
 
 }  // namespace engine

@@ -278,38 +278,126 @@ void DestroyImmediate(Component* component) {
     }
 }
 
+// Destroys a subtree as a recursive walk would: each object's children first, in their order (as they were
+// when the walk reached the object), then its components last to first; each object is freed right after its
+// own callbacks. The subtree is listed once up front, and an object's children are read from that list as
+// long as no callback can have changed a hierarchy since; after one that may have, the rest is listed again
+// as it is when the walk reaches it. Nested destroys (from callbacks) use the part of the list above theirs.
+class SubtreeDestroyer {
+public:
+    explicit SubtreeDestroyer(GameObject& root) : begin_(Nodes().size()), engine_(Engine::Current()) {
+        List(Nodes(), root);
+        stamp_ = HierarchyStamp();
+    }
+    SubtreeDestroyer(const SubtreeDestroyer&) = delete;
+    SubtreeDestroyer& operator=(const SubtreeDestroyer&) = delete;
+    ~SubtreeDestroyer() { Nodes().resize(begin_); }
+
+    void Run() { Enter(begin_); }
+
+private:
+    // Changes whenever a callback may have changed a hierarchy: something switched, re-parented or reordered,
+    // or a new object (a copy may come with a parent).
+    static uint64_t HierarchyStamp() { return GameObject::hierarchyChanges_ + Object::NextSerial(); }
+
+    struct Node {
+        GameObject* object;
+        ObjectHandle handle;
+        size_t end;  // one past the node's last descendant
+    };
+    static std::vector<Node>& Nodes() {
+        static auto* nodes = new std::vector<Node>;  // objects are still destroyed during exit
+        return *nodes;
+    }
+
+    static void List(std::vector<Node>& nodes, GameObject& go) {
+        const size_t at = nodes.size();
+        nodes.push_back({&go, go.Handle(), 0});
+        for (Transform* child : go.transform()->children_) List(nodes, *child->gameObject());
+        nodes[at].end = nodes.size();
+    }
+
+    // The node's object, unless a callback destroyed it.
+    static GameObject* Alive(const Node& node) {
+        return Object::Resolve(node.handle) == node.object ? node.object : nullptr;
+    }
+
+    void Enter(size_t at) {
+        std::vector<Node>& nodes = Nodes();  // callbacks may add to it: read by index
+        GameObject* object = nodes[at].object;
+        object->destroying_ = true;
+        const size_t end = nodes[at].end;
+        for (size_t child = at + 1; child < end; child = nodes[child].end) {
+            GameObject* go = Alive(nodes[child]);
+            if (!go || go->destroying_) continue;
+            if (HierarchyStamp() == stamp_) Enter(child);
+            else DestroyImmediate(go);  // its subtree may have changed: listed again, as it is now
+        }
+        RunCallbacks(*object);
+        Free(*object);
+    }
+
+    void RunCallbacks(GameObject& object) {
+        auto& list = object.components_;
+        for (size_t i = list.size(); i-- > 0;) {
+            if (i >= list.size()) continue;
+            Component* c = list[i].get();
+            if (c->enableCalled_) {
+                c->enableCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) {
+                c->awoken_ = false;
+                c->OnDestroy();
+            }
+            if (c->routineCount_ > 0) c->StopAllRoutines();
+            if (engine_) {
+                engine_->UnregisterBehaviour(*c);
+                engine_->CancelStart(*c);
+            }
+        }
+    }
+
+    static void Free(GameObject& object) {
+        Transform* transform = object.transform();
+        // Children a callback gave it after the walk read its children go with it; one being destroyed
+        // already (a walk further out) is let go instead.
+        while (!transform->children_.empty()) {
+            Transform* late = transform->children_.back();
+            if (late->gameObject()->destroying_) {
+                transform->children_.pop_back();
+                late->parent_ = nullptr;
+            } else {
+                DestroyImmediate(late->gameObject());
+            }
+        }
+        if (Transform* parent = transform->Parent()) parent->RemoveChild(transform);
+        transform->parent_ = nullptr;
+        if (Scene* scene = object.GetScene()) scene->ReleaseSlot(object).reset();
+    }
+
+    size_t begin_;
+    Engine* engine_;
+    uint64_t stamp_ = 0;
+};
+
 void DestroyImmediate(GameObject* object) {
     if (!object || object->destroying_) return;
-    object->destroying_ = true;
-    Ref<GameObject> self(object);
+    Scene* scene = object->GetScene();
+    SubtreeDestroyer(*object).Run();
+    if (scene) scene->CompactIfSparse();
+}
 
-    {
-        const ChildSnapshot children(*object->transform());
-        for (size_t i = 0; i < children.Count(); ++i) DestroyImmediate(children.Get(i));
+void DestroyChildrenImmediate(Transform* parent) {
+    if (!parent) return;
+    Scene* scene = parent->gameObject()->GetScene();
+    // Last child first; children a callback adds meanwhile go too.
+    while (!parent->children_.empty()) {
+        GameObject* last = parent->children_.back()->gameObject();
+        if (last->destroying_) break;  // being destroyed further out: it leaves by itself
+        SubtreeDestroyer(*last).Run();
     }
-
-    Engine* engine = Engine::Current();
-    auto& list = object->components_;
-    for (size_t i = list.size(); i-- > 0;) {
-        if (i >= list.size()) continue;
-        Component* c = list[i].get();
-        if (c->enableCalled_) {
-            c->enableCalled_ = false;
-            c->OnDisable();
-        }
-        if (c->awoken_) {
-            c->awoken_ = false;
-            c->OnDestroy();
-        }
-        c->StopAllRoutines();
-        if (engine) {
-            engine->UnregisterBehaviour(*c);
-            engine->CancelStart(*c);
-        }
-    }
-    if (Transform* parent = object->transform()->Parent()) parent->RemoveChild(object->transform());
-    object->transform()->parent_ = nullptr;
-    if (Scene* scene = object->GetScene()) scene->Release(object).reset();
+    if (scene) scene->CompactIfSparse();
 }
 
 void DontDestroyOnLoad(GameObject* object) {

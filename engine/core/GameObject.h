@@ -143,7 +143,9 @@ private:
     friend class Scene;
     friend class Transform;
     friend class Instantiator;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
@@ -155,8 +157,9 @@ private:
     // `seenActive`: the count of hierarchy changes when this object was last seen active in its hierarchy.
     void AwakeAndEnable(Component& component, uint64_t seenActive);
 
-    // Counts changes of any object's switch or parent: while it stays the same, an object seen active in
-    // its hierarchy still is, and an activation walk need not look up its parents again for each component.
+    // Counts changes of any object's switch, parent or place among its siblings: while it stays the same, an
+    // object seen active in its hierarchy still is (an activation walk need not look up its parents again for
+    // each component), and a destroy walk may trust the children it listed.
     static inline uint64_t hierarchyChanges_ = 0;
 
     Scene* scene_ = nullptr;
@@ -200,6 +203,8 @@ void Destroy(GameObject* object, float delaySeconds = 0.0f);
 void Destroy(Component* component);
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
+// DestroyImmediate of each child of `parent`, last child first, until it has none.
+void DestroyChildrenImmediate(Transform* parent);
 // Moves a root object (and its subtree) to the persistent scene, which survives scene loads.
 void DontDestroyOnLoad(GameObject* object);
 

@@ -78,11 +78,14 @@ private:
     char* chunkEnd_ = nullptr;
 };
 
-// Never destroyed, like the registry: statics that own objects free them during exit.
-ObjectPool& Pool() {
-    static ObjectPool* pool = new ObjectPool;
+// Never destroyed, like the registry: statics that own objects free them during exit. A plain pointer, as
+// the registry's is.
+ObjectPool* pool = nullptr;
+[[gnu::cold, gnu::noinline]] ObjectPool& MakePool() {
+    pool = new ObjectPool;
     return *pool;
 }
+ObjectPool& Pool() { return pool ? *pool : MakePool(); }
 
 using Slot = detail::HandleSlot;
 struct Registry {
@@ -90,9 +93,12 @@ struct Registry {
     uint32_t lastFreed = 0;           // the free slots, last freed first, linked through nextFree
     uint64_t nextSerial = 1;
 };
-// Never destroyed: objects owned by other statics unregister during exit.
-Registry& Objects() {
-    static Registry* registry = new Registry;
+// Made on first use and never destroyed: objects owned by other statics unregister during exit. A plain
+// pointer, not a function's static: the guard of one costs every object's creation and destruction a test
+// and the registers its slow path keeps.
+Registry* registry = nullptr;
+[[gnu::cold, gnu::noinline]] Registry& MakeRegistry() {
+    registry = new Registry;
     return *registry;
 }
 // Out of line: a level load takes most of its handles from the free list, and the growth path would make
@@ -102,6 +108,7 @@ Registry& Objects() {
     detail::handleTable = {r.slots.data(), r.slots.size()};
     return static_cast<uint32_t>(r.slots.size() - 1);
 }
+Registry& Objects() { return registry ? *registry : MakeRegistry(); }
 ObjectHandle Register(Registry& r, Object* object) {
     uint32_t index = r.lastFreed;
     if (index != 0) r.lastFreed = r.slots[index].nextFree;
@@ -111,8 +118,9 @@ ObjectHandle Register(Registry& r, Object* object) {
     return {index, slot.generation};
 }
 void Unregister(ObjectHandle h) {
-    Registry& r = Objects();
-    if (h.index == 0 || h.index >= r.slots.size()) return;
+    if (h.index == 0) return;
+    Registry& r = *registry;  // a handle was handed out: the registry exists
+    if (h.index >= r.slots.size()) return;
     Slot& slot = r.slots[h.index];
     if (slot.generation != h.generation) return;
     slot.object = nullptr;
@@ -137,7 +145,7 @@ void PoolRelease(void* block, std::size_t bytes) {
         ::operator delete(block);  // unsized: clang declares the sized form only with -fsized-deallocation
         return;
     }
-    Pool().Release(block, bytes);
+    pool->Release(block, bytes);  // the block came from the pool: it exists
 }
 
 void* Object::operator new(std::size_t size) { return AllocateBlock(size); }
@@ -196,5 +204,7 @@ void Object::Enrol() {
     serial_ = r.nextSerial++;
 }
 Object::~Object() { Unregister(handle_); }
+
+uint64_t Object::NextSerial() { return Objects().nextSerial; }
 
 }  // namespace engine

@@ -90,6 +90,8 @@ public:
     ObjectHandle Handle() const { return handle_; }
     // Creation order: a later object has a larger serial.
     uint64_t Serial() const { return serial_; }
+    // The serial the next object will get: it changes whenever an object is created.
+    static uint64_t NextSerial();
 
     static Object* Resolve(ObjectHandle handle) {
         const detail::HandleTable& table = detail::handleTable;

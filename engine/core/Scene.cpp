@@ -17,14 +17,15 @@ GameObject* Scene::Adopt(std::unique_ptr<GameObject> object) {
 }
 
 std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
-    size_t slot = object->sceneSlot_;
-    if (slot >= objects_.size() || objects_[slot].get() != object) return nullptr;
-    std::unique_ptr<GameObject> owned = std::move(objects_[slot]);
-    ++deadCount_;
-    // Compact once half the slots are dead, so releases stay cheap on average: a level destroyed as a whole
-    // rescans what is left a few times, not dozens.
-    if (deadCount_ > 64 && deadCount_ * 2 > objects_.size()) Compact();
+    std::unique_ptr<GameObject> owned = ReleaseSlot(*object);
+    CompactIfSparse();
     return owned;
+}
+
+// Compact once half the slots are dead, so releases stay cheap on average: a level destroyed as a whole
+// rescans what is left a few times at most.
+void Scene::CompactIfSparse() {
+    if (deadCount_ > 64 && deadCount_ * 2 > objects_.size()) Compact();
 }
 
 void Scene::Compact() {
@@ -64,7 +65,12 @@ void Scene::MoveHere(GameObject* root) {
 }
 
 void Scene::DestroyAll() {
-    for (GameObject* root : RootObjects()) DestroyImmediate(root);
+    // By handle: a root's callbacks may destroy the roots after it.
+    const std::vector<GameObject*> roots = RootObjects();
+    std::vector<Ref<GameObject>> handles(roots.begin(), roots.end());
+    for (const Ref<GameObject>& root : handles) {
+        if (GameObject* go = root.Get()) DestroyImmediate(go);
+    }
     Compact();
 }
 

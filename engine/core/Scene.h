@@ -47,11 +47,21 @@ private:
     friend class SceneManager;
     friend class Transform;
     friend class Instantiator;
+    friend class SubtreeDestroyer;
     friend void DestroyImmediate(GameObject*);
+    friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     std::unique_ptr<GameObject> Release(GameObject* object);
+    // Release without the compaction: a destroy frees many objects, then compacts once.
+    std::unique_ptr<GameObject> ReleaseSlot(GameObject& object) {
+        const size_t slot = object.sceneSlot_;
+        if (slot >= objects_.size() || objects_[slot].get() != &object) return nullptr;
+        ++deadCount_;
+        return std::move(objects_[slot]);
+    }
+    void CompactIfSparse();
     void Compact();
 
     std::string name_;

@@ -258,6 +258,7 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
+    ++GameObject::hierarchyChanges_;
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     index = std::clamp(index, 0, static_cast<int>(siblings.size()));
@@ -276,6 +277,10 @@ void Transform::RemoveChild(Transform* child) {
     // A level is torn down last child first; an object's own children go first child first.
     if (!children_.empty() && children_.back() == child) {
         children_.pop_back();
+        return;
+    }
+    if (!children_.empty() && children_.front() == child) {
+        children_.erase(children_.begin());
         return;
     }
     auto it = std::find(children_.begin(), children_.end(), child);
