@@ -103,24 +103,6 @@ void FoldGroup(engine::Transform& parent, const PartGroup& group) {
     folded->AddComponent<engine::MeshRenderer>()->SetSharedMaterials(group.materials);
 }
 
-// A copy sorts its list of (original, copy) pairs by the originals' handles unless they ascend in the order
-// the copy walks the tree, as a template loaded from its file does; a folded tree, whose new parts took
-// freed slots, does not. The registry hands out the slots freed last first: freeing as many placeholders
-// as the copy takes, highest slot first, has the copy of the folded tree take them in ascending order.
-engine::GameObject* CopyWithAscendingHandles(const engine::GameObject& tree) {
-    size_t handles = 0;
-    tree.VisitHierarchy(true, [&](const engine::GameObject& go) {
-        handles += 1 + go.Components().size();
-        return true;
-    });
-    std::vector<std::unique_ptr<engine::Object>> placeholders(handles);
-    for (auto& p : placeholders) p = std::make_unique<engine::Object>();
-    std::sort(placeholders.begin(), placeholders.end(),
-              [](const auto& a, const auto& b) { return a->Handle().index > b->Handle().index; });
-    for (auto& p : placeholders) p.reset();
-    return engine::Instantiator::CopyTree(tree, engine::Engine::TemplateStore(), "");
-}
-
 }  // namespace
 
 bool FoldedTemplates::Fold(engine::GameObject& root) {
@@ -152,7 +134,9 @@ const engine::GameObject* FoldedTemplates::For(const engine::GameObject* source)
     }
     engine::GameObject* copy = engine::Instantiator::CopyTree(*source, engine::Engine::TemplateStore(), "");
     Entry entry{source, nullptr};
-    if (Fold(*copy)) entry.folded = CopyWithAscendingHandles(*copy);
+    // Copied once more so that the folded template is in creation order again (its folded parts were made
+    // last), which a copy of it then needs no sort for.
+    if (Fold(*copy)) entry.folded = engine::Instantiator::CopyTree(*copy, engine::Engine::TemplateStore(), "");
     engine::DestroyImmediate(copy);
     const engine::GameObject* result = entry.folded.Get() ? entry.folded.Get() : source;
     if (found != entries_.end()) {

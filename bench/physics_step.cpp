@@ -112,6 +112,10 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(level.physics->ContactCount());
 }
 BENCHMARK(BM_PhysicsStep)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+// Fixed counts for instruction counting (callgrind): the difference between the two runs, over 500, is one
+// step without the set-up's first step.
+BENCHMARK(BM_PhysicsStep)->Arg(300)->Arg(3000)->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Arg(300)->Arg(3000)->Iterations(501)->Unit(benchmark::kMicrosecond);
 
 // A level just built as the level builder builds one: each tile's rail pieces join the world as the tile is
 // copied, then the tile is given its scale (the one it has); a locomotive runs along the first row. Timed:

@@ -13,9 +13,11 @@
 namespace engine {
 namespace {
 
-// Original object (by handle index) to its copy, sorted by index once the copy is complete: a flat
-// array, because a level build copies thousands of objects and a node per entry costs more than the copy.
-using CopyMap = std::vector<std::pair<uint32_t, Object*>>;
+// Original object (by serial) to its copy, sorted by serial once the copy is complete: a flat array, because
+// a level build copies thousands of objects and a node per entry costs more than the copy. Serials, not
+// handles: a tree built or copied in walk order has ascending serials, where the handles it was given may
+// come from the free slots in any order.
+using CopyMap = std::vector<std::pair<uint64_t, Object*>>;
 
 // Points references at the copies of the objects they pointed at in the original tree.
 class RefRemapper final : public FieldVisitor {
@@ -23,11 +25,12 @@ public:
     explicit RefRemapper(const CopyMap& map) : map_(map) {}
     bool VisitsValues() const override { return false; }
     void ObjectRef(std::string_view, RefBase& ref, const RefTarget&) override {
-        if (ref.handle.index == 0) return;
-        auto it = std::lower_bound(map_.begin(), map_.end(), ref.handle.index,
-                                   [](const auto& entry, uint32_t index) { return entry.first < index; });
-        if (it != map_.end() && it->first == ref.handle.index && Object::Resolve(ref.handle))
-            ref.handle = it->second->Handle();
+        const Object* target = ref.Get();
+        if (!target) return;
+        const uint64_t serial = target->Serial();
+        auto it = std::lower_bound(map_.begin(), map_.end(), serial,
+                                   [](const auto& entry, uint64_t s) { return entry.first < s; });
+        if (it != map_.end() && it->first == serial) ref.handle = it->second->Handle();
     }
 
 private:
@@ -106,14 +109,14 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
             name = name.WithSuffix(rootNameSuffix);
         auto owned = std::unique_ptr<GameObject>(new GameObject(src, std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
-        map.emplace_back(src.Handle().index, dst);
+        map.emplace_back(src.Serial(), dst);
         created.push_back(dst);
         dst->components_.reserve(src.components_.size());
         for (auto& c : src.components_) {
             auto copy = c->type_->clone(*c);
             copy->gameObject_ = dst;
             copy->type_ = c->type_;
-            map.emplace_back(c->Handle().index, copy.get());
+            map.emplace_back(c->Serial(), copy.get());
             if (c.get() == src.transform_) dst->transform_ = static_cast<Transform*>(copy.get());
             dst->components_.push_back(std::move(copy));
             ComponentIndex::Add(*dst->components_.back());
@@ -128,9 +131,9 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
 
     for (size_t i = 0; i < count; ++i) copies[i] = roots[i] ? copyOne(*roots[i], nullptr, copyOne) : nullptr;
 
-    // A tree copied in the order it was built is usually in handle order already.
-    auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(map.begin(), map.end(), byIndex)) std::sort(map.begin(), map.end(), byIndex);
+    // A tree made in walk order (loaded, or a copy) is in serial order already.
+    auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(map.begin(), map.end(), bySerial)) std::sort(map.begin(), map.end(), bySerial);
     RefRemapper remap(map);
     for (GameObject* go : created) {
         for (auto& c : go->components_) {

@@ -92,17 +92,17 @@ int ObjectsIn(const engine::GameObject& root) {
     return n;
 }
 
-// Whether the handles of a tree's objects and components ascend in the order a copy walks it: a copy of such
-// a tree needs no sort of its list of copies.
-bool HandlesAscendInWalkOrder(const engine::GameObject& root) {
-    uint32_t last = 0;
+// Whether a tree's objects and components were made in the order a copy walks it: a copy of such a tree
+// needs no sort of its list of copies.
+bool MadeInWalkOrder(const engine::GameObject& root) {
+    uint64_t last = 0;
     bool ascending = true;
     root.VisitHierarchy(true, [&](const engine::GameObject& go) {
-        ascending = ascending && go.Handle().index > last;
-        last = go.Handle().index;
+        ascending = ascending && go.Serial() > last;
+        last = go.Serial();
         for (const auto& c : go.Components()) {
-            ascending = ascending && c->Handle().index > last;
-            last = c->Handle().index;
+            ascending = ascending && c->Serial() > last;
+            last = c->Serial();
         }
         return true;
     });
@@ -145,7 +145,7 @@ TEST_F(ShippedFolding, FoldedPiecesDrawTheSameTrianglesPerMaterialAndKeepTheirRa
         ASSERT_NE(folded, source);
         EXPECT_LT(ObjectsIn(*folded), ObjectsIn(*source));
         EXPECT_EQ(folded_.For(source), folded) << "made once";
-        EXPECT_TRUE(HandlesAscendInWalkOrder(*folded));
+        EXPECT_TRUE(MadeInWalkOrder(*folded));
 
         engine::GameObject* plain = Place(source);
         engine::GameObject* piece = Place(folded);
