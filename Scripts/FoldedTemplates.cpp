@@ -48,7 +48,8 @@ bool DrawsTransparent(const engine::MeshRenderer& renderer) {
 bool IsPlainMeshPart(const engine::GameObject& part, const ReferencedHandles& referenced) {
     if (part.transform()->ChildCount() != 0 || !part.ActiveSelf() || part.Tag() != DefaultTag) return false;
     const auto& components = part.Components();
-    if (components.size() != 3 || typeid(*part.transform()) != typeid(engine::Transform)) return false;
+    const engine::Transform& transform = *part.transform();
+    if (components.size() != 3 || typeid(transform) != typeid(engine::Transform)) return false;
     const auto* filter = part.GetComponent<engine::MeshFilter>();
     const auto* renderer = part.GetComponent<engine::MeshRenderer>();
     if (!filter || !renderer || !filter->Enabled() || !renderer->engine::Component::Enabled() || !filter->mesh()) return false;

@@ -151,8 +151,11 @@ void PassengerSpawnerZone::CacheNearbyRailsForWandering(const LevelLookups& leve
         // Every rail of the level is tried by every zone: the coordinates alone, in one branch-free pass.
         const float* xs = level.railX.data();
         const float* zs = level.railZ.data();
-        for (size_t i = 0; i < n; ++i)
-            inReach[i] = static_cast<uint8_t>((std::abs(xs[i] - centre.x) <= reachX) & (std::abs(zs[i] - centre.z) <= reachZ));
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t inX = std::abs(xs[i] - centre.x) <= reachX;
+            const uint8_t inZ = std::abs(zs[i] - centre.z) <= reachZ;
+            inReach[i] = inX & inZ;
+        }
     } else {
         for (size_t i = 0; i < n; ++i) {
             const engine::Vector3& p = rails[i].point;
