@@ -59,12 +59,6 @@ float PassengerSpawnerZone::TileSize() const {
 PassengerSpawnerZone::LevelLookups PassengerSpawnerZone::LookUpLevel() {
     LevelLookups level;
     for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) level.rails.push_back({rail, rail->DestinationPoint()});
-    level.railX.reserve(level.rails.size());
-    level.railZ.reserve(level.rails.size());
-    for (const RailPoint& rail : level.rails) {
-        level.railX.push_back(rail.point.x);
-        level.railZ.push_back(rail.point.z);
-    }
     level.builder = engine::FindObjectOfType<LevelBuilder>();
     level.locomotive = engine::FindObjectOfType<TrainController>();
     if (ProjectSetting* settings = ProjectSetting::Instance()) {
@@ -92,7 +86,7 @@ void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const
         isGoldRailLevel = builder->levelDataToBuild->isGoldRailLevel;
     trainLocomotive = level.locomotive;
 
-    CacheNearbyRailsForWandering(level);
+    CacheNearbyRailsForWandering(level.rails);
     DetermineValidPickupSides();
     SpawnZonePopulation(level.passengerCatalogue);
 }
@@ -138,37 +132,18 @@ int PassengerSpawnerZone::BatchSize(const SpawnerZoneConfig& config) {
 
 // --- rails and sides -------------------------------------------------------------------------------------
 
-void PassengerSpawnerZone::CacheNearbyRailsForWandering(const LevelLookups& level) {
+void PassengerSpawnerZone::CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails) {
     cachedNearbyRails.clear();
     cachedNearbyRailPoints.clear();
     const engine::Vector3 centre = transform()->Position();
     const float reachX = zoneSize.x / 2.0f + kRailCacheMargin;
     const float reachZ = zoneSize.y / 2.0f + kRailCacheMargin;
-    const std::vector<RailPoint>& rails = level.rails;
-    const size_t n = rails.size();
-    std::vector<uint8_t> inReach(n);
-    if (level.railX.size() == n && level.railZ.size() == n) {
-        // Every rail of the level is tried by every zone: the coordinates alone, in one branch-free pass.
-        const float* xs = level.railX.data();
-        const float* zs = level.railZ.data();
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t inX = std::abs(xs[i] - centre.x) <= reachX;
-            const uint8_t inZ = std::abs(zs[i] - centre.z) <= reachZ;
-            inReach[i] = inX & inZ;
+    for (const RailPoint& rail : rails) {
+        const engine::Vector3& p = rail.point;
+        if (std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ && rail.rail) {
+            cachedNearbyRails.push_back(rail.rail);
+            cachedNearbyRailPoints.push_back(p);
         }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
-            const engine::Vector3& p = rails[i].point;
-            inReach[i] = std::abs(p.x - centre.x) <= reachX && std::abs(p.z - centre.z) <= reachZ;
-        }
-    }
-    const size_t reached = static_cast<size_t>(std::count(inReach.begin(), inReach.end(), uint8_t{1}));
-    cachedNearbyRails.reserve(reached);
-    cachedNearbyRailPoints.reserve(reached);
-    for (size_t i = 0; i < n; ++i) {
-        if (!inReach[i] || !rails[i].rail) continue;
-        cachedNearbyRails.push_back(rails[i].rail);
-        cachedNearbyRailPoints.push_back(rails[i].point);
     }
 }
 

@@ -82,8 +82,6 @@ public:
     // the usable models of the passenger catalogue. Setting a zone up changes none of them.
     struct LevelLookups {
         std::vector<RailPoint> rails;
-        // The rails' x and z on their own, read by every zone in one tight pass (empty: the points are read).
-        std::vector<float> railX, railZ;
         engine::Ref<LevelBuilder> builder;
         engine::Ref<TrainController> locomotive;
         std::vector<engine::Ref<engine::GameObject>> passengerCatalogue;
@@ -131,7 +129,7 @@ private:
 
     // set-up, sides and spawning
     void SanitizeConfig();
-    void CacheNearbyRailsForWandering(const LevelLookups& level);
+    void CacheNearbyRailsForWandering(const std::vector<RailPoint>& rails);
     void DetermineValidPickupSides();
     void MarkSideEligible(PickupSide side, Rails* rail);
     void SpawnZonePopulation(const std::vector<engine::Ref<engine::GameObject>>& catalogue);

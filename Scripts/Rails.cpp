@@ -1,11 +1,9 @@
 #include "Rails.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
-#include "engine/core/ComponentIndex.h"
 #include "engine/core/Transform.h"
 
 namespace Velmor::Quenderholt {
@@ -142,79 +140,11 @@ bool Rails::IsInsideChain(const engine::Transform* t, const std::unordered_set<c
     return false;
 }
 
-// The active pieces under levelRoot, parent before children, as a walk of the hierarchy meets them; an
-// inactive subtree is not entered. A level's pieces are few among its objects: they come from the engine's
-// per-type list and are put in walk order by their ancestors' creation order, which is the order of siblings
-// wherever a level is built by appending. Where siblings stand in any other order, the walk decides.
-std::vector<Rails*> Rails::ActivePiecesInWalkOrder(const engine::Transform* levelRoot) {
-    const engine::GameObject* rootObject = levelRoot->gameObject();
-    auto walk = [rootObject] { return rootObject->GetComponentsInChildren<Rails>(false); };
-    if (!rootObject->IsInLoadedScene() || !rootObject->ActiveInHierarchy()) return walk();
-
-    // Each piece's ancestors below levelRoot, nearest first, by their creation serials.
-    constexpr size_t kMaxDepth = 8;
-    struct Placed {
-        Rails* rail;
-        std::array<uint64_t, kMaxDepth> serials;  // root-most first
-        size_t depth;
-    };
-    const std::vector<engine::Component*> found =
-        engine::ComponentIndex::OfTypes([](engine::Component* c) { return dynamic_cast<Rails*>(c) != nullptr; });
-    std::vector<Placed> placed;
-    placed.reserve(found.size());
-    // Every parent met, to check its children's order; a tile's pieces come one after another and share theirs.
-    std::vector<const engine::Transform*> parents;
-    std::array<const engine::Transform*, kMaxDepth> lastParents{};
-    for (engine::Component* component : found) {
-        auto* rail = static_cast<Rails*>(component);
-        Placed p{rail, {}, 0};
-        std::array<const engine::Transform*, kMaxDepth> chain{};
-        const engine::Transform* t = rail->transform();
-        bool active = true;
-        for (; t && t != levelRoot; t = t->Parent()) {
-            if (p.depth == kMaxDepth) return walk();
-            active = active && t->gameObject()->ActiveSelf();
-            chain[p.depth++] = t;
-        }
-        if (!t || !active) continue;  // not under levelRoot, or in a subtree switched off
-        for (size_t i = 0; i < p.depth; ++i) {
-            p.serials[i] = chain[p.depth - 1 - i]->gameObject()->Serial();
-            const engine::Transform* parent = chain[p.depth - 1 - i]->Parent();
-            if (lastParents[i] != parent) parents.push_back(lastParents[i] = parent);
-        }
-        placed.push_back(p);
-    }
-
-    std::sort(parents.begin(), parents.end());
-    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-    for (const engine::Transform* parent : parents) {
-        const auto& children = parent->Children();
-        for (size_t i = 1; i < children.size(); ++i) {
-            if (children[i - 1]->gameObject()->Serial() >= children[i]->gameObject()->Serial()) return walk();
-        }
-    }
-
-    // With siblings in creation order, the walk meets pieces in the order of their ancestors' serials, root-most
-    // first; an ancestor comes before what lies below it.
-    auto walkedBefore = [](const Placed& a, const Placed& b) {
-        return std::lexicographical_compare(a.serials.begin(), a.serials.begin() + static_cast<std::ptrdiff_t>(a.depth),
-                                            b.serials.begin(), b.serials.begin() + static_cast<std::ptrdiff_t>(b.depth));
-    };
-    if (!std::is_sorted(placed.begin(), placed.end(), walkedBefore)) std::sort(placed.begin(), placed.end(), walkedBefore);
-    // Two pieces on one object keep their order on it only through the walk.
-    for (size_t i = 1; i < placed.size(); ++i) {
-        if (!walkedBefore(placed[i - 1], placed[i])) return walk();
-    }
-    std::vector<Rails*> pieces;
-    pieces.reserve(placed.size());
-    for (const Placed& p : placed) pieces.push_back(p.rail);
-    return pieces;
-}
-
 int Rails::DeactivateDuplicateNormalRails(engine::Transform* levelRoot, float overlapTolerance) {
     if (!levelRoot) return 0;
 
-    std::vector<Rails*> pieces = ActivePiecesInWalkOrder(levelRoot);
+    // Active pieces only, parent before children; an inactive subtree is not entered.
+    std::vector<Rails*> pieces = levelRoot->gameObject()->GetComponentsInChildren<Rails>(false);
 
     std::unordered_set<const engine::Transform*> chainRoots;
     for (Rails* r : pieces) {

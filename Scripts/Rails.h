@@ -54,7 +54,6 @@ public:
     static void ResolveOverlappingDestinationPoints(float overlapTolerance);
 
 private:
-    static std::vector<Rails*> ActivePiecesInWalkOrder(const engine::Transform* levelRoot);
     static bool IsInsideChain(const engine::Transform* t,
                               const std::unordered_set<const engine::Transform*>& chainRoots,
                               const engine::Transform* levelRoot);

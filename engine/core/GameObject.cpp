@@ -97,6 +97,8 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::AwakeAndEnable(Component& c, uint64_t seenActive) {
     Engine* engine = Engine::Current();
+    // The update list and the start queue test for themselves too; tested here as well, since most of a
+    // level's components go on neither and a call each would cost more than the test.
     if (!c.awoken_) {
         c.awoken_ = true;
         if (engine && Engine::UpdatesEachFrame(c)) engine->RegisterBehaviour(c);

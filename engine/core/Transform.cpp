@@ -274,13 +274,9 @@ void Transform::DetachChildren() {
 }
 
 void Transform::RemoveChild(Transform* child) {
-    // A level is torn down last child first; an object's own children go first child first.
+    // A level is torn down last child first.
     if (!children_.empty() && children_.back() == child) {
         children_.pop_back();
-        return;
-    }
-    if (!children_.empty() && children_.front() == child) {
-        children_.erase(children_.begin());
         return;
     }
     auto it = std::find(children_.begin(), children_.end(), child);
