@@ -138,27 +138,10 @@ void ReportLevel(ReportWriter& w) {
                        levels->DisplayLevelNumber()));
 }
 
-// Whether an object's serialized shader field holds a shader, read the way the scene loader fills it.
-class ShaderFieldProbe : public engine::FieldVisitor {
-public:
-    explicit ShaderFieldProbe(std::string_view field) : field_(field) {}
-    bool VisitsValues() const override { return false; }
-    void AssetRef(std::string_view name, engine::Asset*& asset, const engine::AssetTarget& target) override {
-        if (name == field_ && *target.type == typeid(engine::Shader)) set_ = set_ || asset != nullptr;
-    }
-    bool Set() const { return set_; }
-
-private:
-    std::string_view field_;
-    bool set_ = false;
-};
-
 void ReportStation(ReportWriter& w) {
     StationManager* station = engine::FindObjectOfType<StationManager>(true);
     if (!station) return;
-    ShaderFieldProbe subjectShader("stencilSubjectShader");
-    station->Fields(subjectShader);
-    w.Check(subjectShader.Set(), "StationManager.stencilSubjectShader (Custom/URP_StencilSubject)");
+    w.Check(station->stencilSubjectShader != nullptr, "StationManager.stencilSubjectShader (Custom/URP_StencilSubject)");
     w.Check(engine::Shader::Find("Custom/URP_StencilMask") != nullptr, "Shader Custom/URP_StencilMask present in the build");
 }
 

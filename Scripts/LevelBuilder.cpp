@@ -8,6 +8,7 @@
 
 #include "CoinsSpawner.h"
 #include "LevelManager.h"
+#include "NameMatch.h"
 #include "PassengerSpawnerZone.h"
 #include "ProjectSetting.h"
 #include "Rails.h"
@@ -26,17 +27,6 @@ ENGINE_REGISTER_COMPONENT(LevelBuilder);
 const engine::Quaternion LevelBuilder::FlippedRotation{0.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
-
-// What std::tolower does in the "C" locale the game runs in, without a library call per letter: the grid
-// asks about every cell's element names.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
-    if (part.empty()) return true;
-    auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                          [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
-    return it != text.end();
-}
 
 engine::Quaternion QuarterTurns(int turns) { return engine::Math::AngleAxis(90.0f * static_cast<float>(turns), engine::kUp); }
 
@@ -217,7 +207,7 @@ bool LevelBuilder::IsGroundFiller(const LevelElement* element) {
     if (!element) return false;
     if (element->category == ElementCategory::Environment && element->railOverlapMode != RailOverlapMode::CanBeOnTop)
         return true;
-    auto named = [](std::string_view name) { return ContainsIgnoreCase(name, "Filler") || ContainsIgnoreCase(name, "2x2"); };
+    auto named = [](std::string_view name) { return ContainsIgnoringCase(name, "Filler") || ContainsIgnoringCase(name, "2x2"); };
     if (named(element->Name())) return true;
     const engine::GameObject* prefab = element->gamePrefab.Get();
     return prefab && named(prefab->Name());
@@ -237,8 +227,8 @@ void LevelBuilder::BuildRiverEdgeBleed(LevelData* levelData) {
     for (size_t i = 0; i < cells.size(); ++i) {
         const LevelElement* e = cells[i];
         if (!e) continue;
-        const bool straight = ContainsIgnoreCase(e->Name(), "River_Straight");
-        if (!straight && !ContainsIgnoreCase(e->Name(), "River_Corner")) continue;
+        const bool straight = ContainsIgnoringCase(e->Name(), "River_Straight");
+        if (!straight && !ContainsIgnoringCase(e->Name(), "River_Corner")) continue;
         RiverTileInfo info;
         info.element = e;
         info.rotation = RotationAt(levelData->gridRotations, i);

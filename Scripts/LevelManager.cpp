@@ -1,6 +1,7 @@
 #include "LevelManager.h"
 
 #include <algorithm>
+#include <string_view>
 #include <functional>
 
 #include "AudioManager.h"
@@ -21,6 +22,14 @@
 namespace Velmor::Quenderholt {
 
 ENGINE_REGISTER_COMPONENT(LevelManager);
+
+namespace {
+// "won", "lost" or "continued": the line replays are timed by.
+void LogOutcome(std::string_view level, std::string_view outcome, int passengers, int goal) {
+    engine::Log::Info("[LevelManager] Level '{}' {} with {} of {} at {:.2f} s.", level, outcome, passengers, goal,
+                      engine::Time::unscaledTime());
+}
+}  // namespace
 
 engine::Event<int, bool> LevelManager::OnLevelLoadedEvent;
 engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
@@ -261,10 +270,7 @@ engine::Routine LevelManager::ContinueRoutine() {
     isContinuingFromCrash = false;
     currentPassengers = std::clamp(kept, 0, std::max(activeMaximumPassengers, 0));
     OnPassengerAddedEvent.Raise(currentPassengers, activeMaximumPassengers);
-    if (const LevelData* level = LevelAt(currentLevelIndex)) {
-        engine::Log::Info("[LevelManager] Level '{}' continued with {} of {} at {:.2f} s.", level->Name(),
-                          currentPassengers, activeMaximumPassengers, engine::Time::unscaledTime());
-    }
+    if (const LevelData* level = LevelAt(currentLevelIndex)) LogOutcome(level->Name(), "continued", currentPassengers, activeMaximumPassengers);
     levelTransitionRunning_ = false;
     if (UIFade* fade = UIFade::Instance()) co_await fade->FadeInRoutine();
     // Units that arrived after the crash may have met the goal: the continue then wins at once (the new
@@ -360,8 +366,7 @@ void LevelManager::TriggerLevelVictory() {
     if (train && train->IsCrashed()) return;
     const std::string name = builder && builder->levelDataToBuild ? builder->levelDataToBuild->Name() : "";
     auto raise = [goldRail, name, passengers = currentPassengers, goal = activeMaximumPassengers] {
-        engine::Log::Info("[LevelManager] Level '{}' won with {} of {} at {:.2f} s.", name, passengers, goal,
-                          engine::Time::unscaledTime());
+        LogOutcome(name, "won", passengers, goal);
         OnLevelVictoryEvent.Raise(goldRail);
     };
     if (train) {
@@ -374,8 +379,7 @@ void LevelManager::TriggerLevelVictory() {
 
 void LevelManager::TriggerLevelDefeat() {
     const LevelData* level = LevelAt(currentLevelIndex);
-    engine::Log::Info("[LevelManager] Level '{}' lost with {} of {} at {:.2f} s.", level ? level->Name() : "",
-                      currentPassengers, activeMaximumPassengers, engine::Time::unscaledTime());
+    LogOutcome(level ? level->Name() : "", "lost", currentPassengers, activeMaximumPassengers);
     OnLevelDefeatEvent.Raise();
 }
 

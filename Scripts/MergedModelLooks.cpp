@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* FoldedShader = "Lit";
 
-bool SameColour(const engine::Color& a, const engine::Color& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 bool ShownUpTo(const engine::GameObject& part, const engine::GameObject& root) {
     for (const engine::GameObject* go = &part; go; go = go->ParentObject()) {
         if (go == &root) return true;
@@ -43,7 +39,7 @@ MergedModelLooks::Look MergedModelLooks::Build(engine::GameObject& model, const 
     for (engine::MeshRenderer* part : parts) {
         const engine::Color colour = part->sharedMaterial()->GetColor("_BaseColor");
         size_t index = 0;
-        while (index < colours.size() && !SameColour(colours[index], colour)) ++index;
+        while (index < colours.size() && colours[index] != colour) ++index;
         if (index == colours.size()) colours.push_back(colour);
         colourOfPart.push_back(index);
     }

@@ -1,8 +1,8 @@
 #include "ParticlesSystemManager.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "NameMatch.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -23,23 +23,10 @@ constexpr float kFallbackParticleDuration = 2.0f;
 
 void ParticlesSystemManagerAutoInitialize() { ParticlesSystemManager::AutoInitialize(); }
 
-std::string_view TrimWhiteSpace(std::string_view text) {
-    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 bool ServesTrain(const ParticleSkinEntry& entry, const std::string& currentTrainId) {
     if (!entry.prefab) return false;
     if (!entry.specificTrainId) return true;
-    return EqualsIgnoringCase(TrimWhiteSpace(entry.trainId), TrimWhiteSpace(currentTrainId));
+    return EqualsIgnoringCase(Trimmed(entry.trainId), Trimmed(currentTrainId));
 }
 }  // namespace
 ENGINE_STARTUP_HOOK(engine::StartupStage::BeforeSceneLoad, ParticlesSystemManagerAutoInitialize);

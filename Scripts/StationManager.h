@@ -181,7 +181,6 @@ private:
     void Update3DShowcase(int skinIndex, bool playSound);
     void SpawnModelOnSlot(PlaceholderSlot* slot, engine::GameObject* templateObject, engine::Vector3 offset, float zOff);
     void AnimateSlot(PlaceholderSlot* slot);
-    std::vector<PlaceholderSlot*> ShowcaseSlots();
 
     engine::NonCopied<std::vector<engine::Ref<engine::GameObject>>> pages;
     engine::NonCopied<std::vector<engine::Ref<engine::Image>>> pageDots;

@@ -4,13 +4,13 @@
 // equipped while the new ones drive in.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 
 #include "AudioManager.h"
 #include "GameLayers.h"
 #include "LevelElement.h"
+#include "NameMatch.h"
 #include "StationManager.h"
 #include "TrainController.h"
 #include "UI/UIStation.h"
@@ -25,24 +25,6 @@ namespace Velmor::Quenderholt {
 namespace {
 
 constexpr const char* StencilSubjectShaderName = "Custom/URP_StencilSubject";
-
-std::string_view Trimmed(std::string_view s) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                       [](char x, char y) { return Lower(x) == Lower(y); }) != text.end();
-}
 
 // A child matches its trimmed name exactly (ignoring case) or holds the name anywhere in it.
 engine::GameObject* FindChildByNameRecursive(engine::GameObject* parent, std::string_view name) {
@@ -69,8 +51,7 @@ int LayerOr(std::string_view name, int fallback) {
 }
 
 void SetReference(engine::Material& material, int ref) {
-    material.SetInt("_RefValue", ref);
-    material.SetFloat("_RefValue", static_cast<float>(ref));
+    material.SetFloat("_RefValue", static_cast<float>(ref));  // the shaders declare it a float
 }
 
 // The first of the colour properties the material has, else white.
@@ -198,9 +179,6 @@ engine::GameObject* StationManager::MakeSlotMask(int skinIndex, engine::GameObje
     const engine::GameObject* zoneTemplate = station->trainZoneTemplate.Get();
     engine::GameObject* mask = engine::Instantiate(zoneTemplate, slot->transform());
     mask->SetName(fmt::format("Train_Zone_{}", skinIndex));
-    mask->transform()->SetLocalPosition(zoneTemplate->transform()->LocalPosition());
-    mask->transform()->SetLocalRotation(zoneTemplate->transform()->LocalRotation());
-    mask->transform()->SetLocalScale(zoneTemplate->transform()->LocalScale());
     mask->SetActive(true);
     SetLayerRecursively(mask, LayerOr("UI", slot->Layer()));
     for (engine::MeshRenderer* renderer : mask->GetComponentsInChildren<engine::MeshRenderer>(true)) {
@@ -286,16 +264,12 @@ void StationManager::PlaySlotEntranceAnimations(bool playSound) {
 
 // --- showcase ---------------------------------------------------------------------------------------------
 
-std::vector<PlaceholderSlot*> StationManager::ShowcaseSlots() {
-    std::vector<PlaceholderSlot*> slots{&trainPlaceholder};
-    for (PlaceholderSlot& wagon : wagonPlaceholders) slots.push_back(&wagon);
-    return slots;
-}
-
 void StationManager::ResetShowcasePositions() {
-    for (PlaceholderSlot* slot : ShowcaseSlots()) {
-        if (engine::GameObject* model = slot->activeModel.Get()) SetLocalZ(model, slot->startZ);
-    }
+    auto reset = [](PlaceholderSlot& slot) {
+        if (engine::GameObject* model = slot.activeModel.Get()) SetLocalZ(model, slot.startZ);
+    };
+    reset(trainPlaceholder);
+    for (PlaceholderSlot& wagon : wagonPlaceholders) reset(wagon);
 }
 
 void StationManager::RequestShowcaseUpdate(int skinIndex, bool playSound) {
@@ -382,7 +356,8 @@ void StationManager::SpawnModelOnSlot(PlaceholderSlot* slot, engine::GameObject*
 }
 
 void StationManager::AnimateShowcaseSkins() {
-    for (PlaceholderSlot* slot : ShowcaseSlots()) AnimateSlot(slot);
+    AnimateSlot(&trainPlaceholder);
+    for (PlaceholderSlot& wagon : wagonPlaceholders) AnimateSlot(&wagon);
 }
 
 void StationManager::AnimateSlot(PlaceholderSlot* slot) {

@@ -1,9 +1,9 @@
 // The look of the train: the locomotive's skin models, the wagon template in use, the crash-particle data and
 // spawn point, and the coin nose at the locomotive's front.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "NameMatch.h"
 #include "ProjectSetting.h"
 #include "TrainController.h"
 #include "TrainNose.h"
@@ -15,23 +15,6 @@
 #include "engine/physics/Collider.h"
 
 namespace Velmor::Quenderholt {
-
-namespace {
-
-std::string_view Trimmed(std::string_view s) {
-    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 void TrainController::InitializeAllSkins() {
     if (!gameObject()->IsInLoadedScene() || !trainPlaceholder || !trainSkinData) return;

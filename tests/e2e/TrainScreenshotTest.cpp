@@ -32,9 +32,7 @@ protected:
         auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
         if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
         render_ = offscreen.renderer;
-        std::error_code ignored;
-        outputDir_ = fs::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / "train";
-        fs::create_directories(outputDir_);
+        outputDir_ = testing_support::ScreenshotDir("train");
     }
 
     engine::Camera* GameCamera() const { return engine::Camera::main(); }

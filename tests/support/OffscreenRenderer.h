@@ -2,6 +2,7 @@
 // An offscreen window of the given size and the render module on it, added to a test's engine; the
 // renderer draws without presenting, so tests read back exactly what it drew.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/WindowSurface.h"
@@ -10,6 +11,16 @@
 #include "engine/render/RenderModule.h"
 
 namespace testing_support {
+
+// Where a test keeps its pictures for review: test-output/<area> next to the test program (the build tree),
+// made if need be.
+inline std::filesystem::path ScreenshotDir(const char* area) {
+    std::error_code ignored;
+    const std::filesystem::path dir =
+        std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / area;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
 
 struct OffscreenRenderer {
     engine::WindowModule* window = nullptr;

@@ -35,9 +35,7 @@ protected:
         if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
         render_ = offscreen.renderer;
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
-        std::error_code ignored;
-        outputDir_ = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / "ambient";
-        std::filesystem::create_directories(outputDir_);
+        outputDir_ = testing_support::ScreenshotDir("ambient");
     }
     void TearDown() override {
         EngineFixture::TearDown();

@@ -1,12 +1,12 @@
 // The diagnostics report over the shipped content with one piece broken at a time: each broken set names its
 // own problem lines, and none of them lets an ad id, a link or a path from the assets' fields into the report.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/Preferences.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -140,15 +141,14 @@ protected:
         EngineFixture::TearDown();
         SaveController::ResetStaticStateForTests();
         engine::Preferences::SetBackend(nullptr);
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+        temp_.reset();
+        folder_.clear();
     }
 
     // The shipped assets copied aside, broken as the set says, ids and paths planted, and loaded.
     void Load(const BrokenSet& set) {
-        // One folder per process: other checkouts on this machine may run the same test at the same time.
-        folder_ = fs::path(::testing::TempDir()) / ("broken-shipped-set-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
+        temp_.emplace();
+        folder_ = temp_->Path();
         fs::copy(QH_ASSETS_DIR, folder_, fs::copy_options::recursive);
         for (const char* file : set.leftOut) ASSERT_TRUE(fs::remove(folder_ / file)) << file;
         PlantIdsAndPaths();
@@ -185,6 +185,7 @@ protected:
         Frames(1);
     }
 
+    std::optional<testing_support::TempFolder> temp_;
     fs::path folder_;
 };
 

@@ -45,9 +45,7 @@ protected:
         ASSERT_EQ(engine::AssetDatabase::LoadDirectory(QH_GENERATED_ASSETS_DIR), 0);  // the font
         engine::Camera* camera = engine::GameObject::Create("Camera")->AddComponent<engine::Camera>();
         camera->backgroundColor = {0.2f, 0.7f, 0.3f, 1};
-        std::error_code ignored;
-        outputDir_ = fs::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / "diagnostics";
-        fs::create_directories(outputDir_);
+        outputDir_ = testing_support::ScreenshotDir("diagnostics");
     }
     void TearDown() override {
         engine::Input::Reset();

@@ -12,6 +12,7 @@
 #include "UI/UIStation.h"
 #include "e2e/ScreensWorld.h"
 #include "engine/ui/RectTransform.h"
+#include "support/OffscreenRenderer.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -58,9 +59,7 @@ protected:
     void Thaw() { engine::Time::setTimeScale(1.0f); }
 
     fs::path OutputFile(const std::string& name) const {
-        std::error_code ignored;
-        const fs::path dir = fs::read_symlink("/proc/self/exe", ignored).parent_path() / "test-output" / "station";
-        fs::create_directories(dir);
+        static const fs::path dir = testing_support::ScreenshotDir("station");
         return dir / name;
     }
 
