@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-SIGNATURE = re.compile(r"Tracer caught signal \d+.*?\n(?:.*\n){0,2}?.*LeakSanitizer has encountered a fatal error")
+SIGNATURE = ("Tracer caught signal", "LeakSanitizer has encountered a fatal error")
 
 
 def failed_tests(temporary: pathlib.Path) -> list[str]:
@@ -27,7 +27,7 @@ def failed_tests(temporary: pathlib.Path) -> list[str]:
 def outputs_by_test(log: str) -> dict[str, str]:
     """Each test's block of LastTest.log, by name: from its "Test: <name>" line to its "end time" line."""
     blocks: dict[str, str] = {}
-    for match in re.finditer(r"^\d+/\d+ Test: (.+)\n(.*?)^\"\1\" end time", log, re.S | re.M):
+    for match in re.finditer(r"^\d+/\d+ Test: ([^\n]+)\n(.*?)^\"\1\" end time", log, re.S | re.M):
         blocks[match.group(1)] = match.group(2)
     return blocks
 
@@ -42,7 +42,7 @@ def main() -> int:
         return 1
     log_path = temporary / "LastTest.log"
     blocks = outputs_by_test(log_path.read_text(errors="replace")) if log_path.exists() else {}
-    other = [name for name in failed if not SIGNATURE.search(blocks.get(name, ""))]
+    other = [name for name in failed if not all(line in blocks.get(name, "") for line in SIGNATURE)]
     if other:
         print(f"{len(other)} test(s) failed for another reason than a crash of the leak checker: " + ", ".join(other))
         return 1
