@@ -19,8 +19,6 @@ public:
     FoldedTemplates() = default;
     FoldedTemplates(const FoldedTemplates&) = delete;
     FoldedTemplates& operator=(const FoldedTemplates&) = delete;
-    FoldedTemplates(FoldedTemplates&&) = default;
-    FoldedTemplates& operator=(FoldedTemplates&&) = default;
     ~FoldedTemplates();
 
     // What to instantiate in place of `source`: its folded copy, made on first use, or `source` itself when

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "GameObjectPool.h"
@@ -33,6 +32,11 @@ constexpr float kFallbackRangeDivisor = 1.5f;
 
 // The missing-model messages speak once per level build, not once per zone.
 bool warnedAboutModelsThisLevel = false;
+
+bool NoneWithin(const std::vector<engine::Vector3>& points, const engine::Vector3& testPos, float minDistance) {
+    return std::none_of(points.begin(), points.end(),
+                        [&](const engine::Vector3& p) { return glm::distance(p, testPos) < minDistance; });
+}
 }  // namespace
 
 void PassengerSpawnerZone::Fields(engine::FieldVisitor& v) {
@@ -160,26 +164,12 @@ void PassengerSpawnerZone::DetermineValidPickupSides() {
     const float band = TileSize() * static_cast<float>(currentConfig_.gridSizedDetector);
     const float hx = zoneSize.x / 2.0f;
     const float hz = zoneSize.y / 2.0f;
-    // A zone stands unturned at unit scale where the level builder makes it: a rail's place in the zone is
-    // then its offset from the centre, the very numbers the transform's inverse gives for a finite point.
-    const engine::Transform* t = transform();
-    const engine::Vector3 centre = t->Position();
-    const bool plain = t->Rotation() == engine::Math::Identity() && t->LossyScale() == engine::Vector3(1.0f);
-    std::vector<engine::Vector3> local;
-    if (!plain) {
-        local = cachedNearbyRailPoints;
-        t->InverseTransformPoints(local);
-    }
-    auto inZone = [&](size_t i) {
-        if (!plain) return local[i];
-        const engine::Vector3& world = cachedNearbyRailPoints[i];
-        const bool finite = std::isfinite(world.x) && std::isfinite(world.y) && std::isfinite(world.z);
-        return finite ? world - centre : t->InverseTransformPoint(world);
-    };
+    std::vector<engine::Vector3> local = cachedNearbyRailPoints;
+    transform()->InverseTransformPoints(local);
     for (size_t i = 0; i < cachedNearbyRails.size(); ++i) {
         Rails* rail = cachedNearbyRails[i].Get();
         if (!rail) continue;
-        const engine::Vector3 p = inZone(i);
+        const engine::Vector3& p = local[i];
         const float ax = std::abs(p.x), az = std::abs(p.z);
         if (ax >= hx && ax <= hx + band && az <= hz) MarkSideEligible(p.x >= 0.0f ? PickupSide::Right : PickupSide::Left, rail);
         if (ax <= hx && az >= hz && az <= hz + band) MarkSideEligible(p.z < 0.0f ? PickupSide::Bottom : PickupSide::Top, rail);
@@ -285,9 +275,7 @@ std::vector<PassengerSpawnerZone::PickupSide> PassengerSpawnerZone::ChooseSideAs
 
 bool PassengerSpawnerZone::IsPositionClearOfPassengers(const engine::Vector3& testPos,
                                                        const std::vector<engine::Vector3>& currentPositions) const {
-    const float minDistance = currentConfig_.minDistanceFromPassengers;
-    return std::none_of(currentPositions.begin(), currentPositions.end(),
-                        [&](const engine::Vector3& p) { return glm::distance(p, testPos) < minDistance; });
+    return NoneWithin(currentPositions, testPos, currentConfig_.minDistanceFromPassengers);
 }
 
 bool PassengerSpawnerZone::IsClearOfRails(const engine::Vector3& testPos) const {
@@ -307,24 +295,12 @@ std::vector<engine::Vector3> PassengerSpawnerZone::RailPointsNearSpawns() const 
     for (const engine::Vector3& p : cachedNearbyRailPoints) {
         if (std::abs(p.x - centre.x) <= half.x + clearance && std::abs(p.z - centre.z) <= half.y + clearance) near.push_back(p);
     }
-    // The test asks whether any is too close, whatever the order: those reaching furthest into the rectangle,
-    // which turn down the most candidates, are asked first.
-    std::vector<std::pair<float, engine::Vector3>> byReach;
-    byReach.reserve(near.size());
-    for (const engine::Vector3& p : near) {
-        const float outside = std::max(std::abs(p.x - centre.x) - half.x, std::abs(p.z - centre.z) - half.y);
-        byReach.emplace_back(std::isnan(outside) ? std::numeric_limits<float>::infinity() : outside, p);
-    }
-    std::sort(byReach.begin(), byReach.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < near.size(); ++i) near[i] = byReach[i].second;
     return near;
 }
 
 bool PassengerSpawnerZone::IsClearOfRailPoints(const engine::Vector3& testPos,
                                                const std::vector<engine::Vector3>& railPoints) const {
-    const float minDistance = currentConfig_.minDistanceFromRails;
-    return std::none_of(railPoints.begin(), railPoints.end(),
-                        [&](const engine::Vector3& p) { return glm::distance(p, testPos) < minDistance; });
+    return NoneWithin(railPoints, testPos, currentConfig_.minDistanceFromRails);
 }
 
 engine::Vector3 PassengerSpawnerZone::FindSpawnPoint(PickupSide side, const std::vector<engine::Vector3>& spawned,

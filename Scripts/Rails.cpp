@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Transform.h"
@@ -42,16 +43,12 @@ void SetActiveIfSet(const engine::Ref<engine::GameObject>& object, bool active) 
 // full one; the squares only spare comparing every pair.
 class KeptPoints {
 public:
-    // `most`: how many points may be added at most.
-    KeptPoints(float tolerance, size_t most)
+    KeptPoints(float tolerance, size_t expected)
         : toleranceSq_(tolerance * tolerance),
           // A tolerance too large to square (or not a number) compares every pair, in one bucket.
           bucketed_(std::isfinite(toleranceSq_)),
           cellSize_(bucketed_ ? std::max(std::abs(tolerance), 1e-3f) : 1.0f) {
-        size_t capacity = 16;
-        while (capacity < 2 * most) capacity *= 2;
-        squares_.assign(capacity, Square{});
-        points_.reserve(most);
+        cells_.reserve(expected);
     }
 
     bool HasPointNear(const engine::Vector3& p) const {
@@ -60,8 +57,10 @@ public:
         const int64_t cx = Cell(p.x), cz = Cell(p.z);
         for (int64_t dx = -1; dx <= 1; ++dx) {
             for (int64_t dz = -1; dz <= 1; ++dz) {
-                for (int32_t k = squares_[Find(Key(cx + dx, cz + dz))].newest; k >= 0; k = points_[static_cast<size_t>(k)].next) {
-                    if (engine::Math::SqrMagnitude(p - points_[static_cast<size_t>(k)].point) <= toleranceSq_) return true;
+                auto it = cells_.find(Key(cx + dx, cz + dz));
+                if (it == cells_.end()) continue;
+                for (const engine::Vector3& k : it->second) {
+                    if (engine::Math::SqrMagnitude(p - k) <= toleranceSq_) return true;
                 }
             }
         }
@@ -69,34 +68,10 @@ public:
     }
 
     void Add(const engine::Vector3& p) {
-        if (bucketed_ && !Finite(p)) return;
-        const uint64_t key = Key(Cell(p.x), Cell(p.z));
-        Square& square = squares_[Find(key)];
-        if (square.newest < 0) square.key = key;
-        // A square's points are linked through the kept list, newest first: no list per square.
-        points_.push_back({p, square.newest});
-        square.newest = static_cast<int32_t>(points_.size() - 1);
+        if (!bucketed_ || Finite(p)) cells_[Key(Cell(p.x), Cell(p.z))].push_back(p);
     }
 
 private:
-    struct Kept {
-        engine::Vector3 point;
-        int32_t next;  // the square's previous point, or -1
-    };
-    // Squares with kept points, found by their key in an open table of twice as many entries as points may be
-    // added: never more than half full.
-    struct Square {
-        uint64_t key = 0;
-        int32_t newest = -1;  // -1: an empty entry
-    };
-
-    size_t Find(uint64_t key) const {
-        const size_t mask = squares_.size() - 1;
-        for (size_t i = static_cast<size_t>(key ^ (key >> 29)) & mask;; i = (i + 1) & mask) {
-            if (squares_[i].newest < 0 || squares_[i].key == key) return i;
-        }
-    }
-
     static bool Finite(const engine::Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
     int64_t Cell(float v) const {
         if (!bucketed_) return 0;
@@ -111,8 +86,7 @@ private:
     float toleranceSq_;
     bool bucketed_;
     float cellSize_;
-    std::vector<Square> squares_;
-    std::vector<Kept> points_;
+    std::unordered_map<uint64_t, std::vector<engine::Vector3>> cells_;
 };
 }  // namespace
 

@@ -1,10 +1,10 @@
 #include "SaveController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "GameSetting.h"
+#include "NameMatch.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -24,11 +24,8 @@ bool SaveController::isStaticInitialized_ = false;
 
 namespace {
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
 bool ParseInt(std::string_view piece, int& out) {
-    while (!piece.empty() && IsSpace(piece.front())) piece.remove_prefix(1);
-    while (!piece.empty() && IsSpace(piece.back())) piece.remove_suffix(1);
+    piece = Trimmed(piece);
     // from_chars takes a leading '-' but not a '+'.
     if (!piece.empty() && piece.front() == '+') {
         piece.remove_prefix(1);

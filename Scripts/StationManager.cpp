@@ -118,7 +118,9 @@ void StationManager::OnDisable() {
     if (pendingReveal_ >= 0) FinishReveal();
     isAnimating = false;
     isDraggingPage = false;
-    // Hiding stops the showcase routine; its request stays pending for the next showing.
+    // The showcase routine stops too (switching the component off alone would leave it running); its request
+    // stays pending for the next showing.
+    if (showcaseTransitionCoroutine) StopRoutine(showcaseTransitionCoroutine);
     showcaseTransitionCoroutine = {};
 }
 

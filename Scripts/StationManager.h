@@ -8,7 +8,6 @@
 // Its 3D half (StationManagerModels.cpp): a live model of each skin inside its slot, cut to the slot by a
 // stencil mask and sliding in when the station opens, flat-tinted while locked; above the slots, a showcase of
 // the equipped locomotive and its wagons that drives out and in again when another skin is equipped.
-#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -131,7 +130,7 @@ public:
     bool HasLockedSkinsOnCurrentPage() const;
     const std::vector<UISlotModelData>& SlotModels() const { return *spawnedSlotModels; }
     const std::vector<ExitingShowcaseModel>& ExitingModels() const { return *exitingModels; }
-    bool HasPendingShowcaseUpdate() const { return static_cast<bool>(showcaseTransitionCoroutine); }
+    bool HasPendingShowcaseUpdate() const { return pendingShowcaseSkin_ >= 0; }
 
     void Fields(engine::FieldVisitor& v) override;
     void Start() override;
@@ -168,6 +167,10 @@ private:
 
     // The 3D half.
     void Spawn3DModelInSlot(int skinIndex, engine::GameObject* slot);
+    // Models of one page arrive one after another, in slot order.
+    float SlotArrivalDelay(int skinIndex) const {
+        return slotArrivalStaggerDelay * static_cast<float>(skinIndex % maxSlotsPerPage);
+    }
     engine::GameObject* MakeSlotMask(int skinIndex, engine::GameObject* slot);
     void SwitchToStencilShader(UISlotModelData& record, int ref);
     void RefreshSlot3DModelColors();

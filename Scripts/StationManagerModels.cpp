@@ -3,7 +3,6 @@
 // showcase of the equipped locomotive with its wagons, which drive on out of view when another skin is
 // equipped while the new ones drive in.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -161,7 +160,7 @@ void StationManager::Spawn3DModelInSlot(int skinIndex, engine::GameObject* slot)
     record.skinIndex = skinIndex;
     record.startX = placed->LocalPosition().x;
     record.targetFinishX = xo + (station ? station->slotFinishX : 0.0f);
-    record.delayTimer = slotArrivalStaggerDelay * static_cast<float>(skinIndex % maxSlotsPerPage);
+    record.delayTimer = SlotArrivalDelay(skinIndex);
     if (!stencilSubjectShader) stencilSubjectShader = engine::Shader::Find(StencilSubjectShaderName);
     if (stencilSubjectShader) {
         SwitchToStencilShader(record, ref);
@@ -257,7 +256,7 @@ void StationManager::PlaySlotEntranceAnimations(bool playSound) {
         engine::GameObject* model = record.model.Get();
         if (!model) continue;
         SetLocalX(model, record.startX);
-        record.delayTimer = slotArrivalStaggerDelay * static_cast<float>(record.skinIndex % maxSlotsPerPage);
+        record.delayTimer = SlotArrivalDelay(record.skinIndex);
     }
     ResetShowcasePositions();
 }

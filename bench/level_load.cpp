@@ -15,10 +15,7 @@
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/PhysicsModule.h"
-#include "engine/platform/Preferences.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -32,21 +29,15 @@ struct World {
 };
 
 World MakeWorld() {
-    engine::Log::SetStderrEnabled(false);
-    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
     World w;
-    engine::EngineOptions options;
-    options.clock = std::make_unique<engine::ManualClock>(1.0 / 60.0);
-    options.fixedFrameTime = 1.0 / 60.0;
-    w.engine = std::make_unique<engine::Engine>(std::move(options));
-    w.engine->AddModule(std::make_unique<engine::PhysicsModule>());
+    w.engine = bench_support::MakePlayEngine();
     engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
     if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
 
     auto* database = engine::AssetDatabase::Load<LevelDatabase>("LevelDatabase");
     w.largest = bench_support::LargestLevel(true);
-    if (database && w.largest < static_cast<int>(database->allLevels.size())) {
-        const LevelData* level = database->allLevels[w.largest];
+    const bool listed = database && w.largest < static_cast<int>(database->allLevels.size());
+    if (const LevelData* level = listed ? database->allLevels[w.largest] : nullptr) {
         w.cells = static_cast<size_t>(level->gridSizeX) * static_cast<size_t>(level->gridSizeY);
     }
     engine::GameObject* go = engine::GameObject::Create("LevelManager");

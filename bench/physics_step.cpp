@@ -1,7 +1,7 @@
 // One physics step of a full level: rail pieces as static trigger boxes 0.5 apart in rows 1 unit apart, a
 // locomotive (velocity-driven, swept) with a trigger sensor that also sweeps a sphere each step as the game's
 // catch-up check does, 40 kinematic cars moved by their transforms along the rails, and 80 idle passengers
-// (kinematic, solid, ignoring each other).
+// (kinematic, solid, in one ignore group).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -68,15 +68,15 @@ struct Level {
             car->AddComponent<Rigidbody>()->SetIsKinematic(true);
             cars.push_back(car->transform());
         }
-        std::vector<Collider*> passengers;
+        // Passengers never meet each other: one ignore group, as the game's zones make them.
+        const uint32_t passengersGroup = Physics::NewIgnoreGroup();
         for (int i = 0; i < 80; ++i) {
             GameObject* passenger = GameObject::Create("Passenger");
             passenger->transform()->SetPosition({0.3f * (i % 40), 0, 0.5f + float(i / 40 % rows)});
             auto* box = passenger->AddComponent<BoxCollider>();
             box->SetSize({0.2f, 0.5f, 0.2f});
             passenger->AddComponent<Rigidbody>()->SetIsKinematic(true);
-            for (Collider* other : passengers) Physics::IgnoreCollision(box, other);
-            passengers.push_back(box);
+            box->SetIgnoreGroup(passengersGroup);
         }
         PlaceCars();
         physics->Step(kStep);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Tells whether every test of the last ctest run that failed did so only because the leak checker itself
-crashed at exit ("Tracer caught signal", then "LeakSanitizer has encountered a fatal error").
+"""Tells whether every test that failed in the last ctest run shows, in its output, a crash of the leak
+checker itself at exit ("Tracer caught signal", then "LeakSanitizer has encountered a fatal error").
 
 That crash is the leak checker's own: its tracer thread, which stops every thread of the process to scan
-them, faults now and then on a loaded machine. The test program (or the game it ran) had already finished.
-Such a test deserves one more run, with the leak check on as before; any other failure does not.
+them, faults now and then on a loaded machine, after the test program (or the game a test ran) has
+finished. Such a test deserves one more run, with the leak check on as before; a test that failed without
+it does not. (A test whose own check failed in the same run as such a crash is rerun too: the rerun still
+has to pass.)
 
     python3 tools/leak_checker_crashed.py <build dir>
 

@@ -77,7 +77,6 @@ private:
     friend class Instantiator;
     friend class ComponentIndex;
     friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);
     GameObject* gameObject_ = nullptr;

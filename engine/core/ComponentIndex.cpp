@@ -14,17 +14,8 @@ struct ComponentIndex::Instances {
 
 namespace {
 
-// What a query's test answered for each type list (by its place in byType): a type's instances share one
-// dynamic type, so one answer holds for all of them, now and later.
-struct Answers {
-    bool (*isA)(Component*) = nullptr;
-    std::vector<uint8_t> byType;  // kUnknown until a sample was tested
-};
-constexpr uint8_t kUnknown = 0, kIs = 1, kIsNot = 2;
-
 struct Index {
     std::vector<ComponentIndex::Instances> byType;  // by ComponentType::indexId - 1
-    std::vector<Answers> answers;                   // one per test a query has passed in
 };
 
 // Made on first use and never destroyed: components owned by other statics leave it during exit. A plain
@@ -66,28 +57,11 @@ void ComponentIndex::Compact(Instances& list) {
     list.dead = 0;
 }
 
-namespace {
-Answers& AnswersFor(Index& index, bool (*isA)(Component*)) {
-    for (Answers& a : index.answers) {
-        if (a.isA == isA) return a;
-    }
-    index.answers.push_back({isA, {}});
-    return index.answers.back();
-}
-}  // namespace
-
 std::vector<Component*> ComponentIndex::OfTypes(bool (*isA)(Component*)) {
     std::vector<Component*> out;
-    Index& index = TheIndex();
-    Answers& answers = AnswersFor(index, isA);
-    if (answers.byType.size() < index.byType.size()) answers.byType.resize(index.byType.size(), kUnknown);
-    for (size_t t = 0; t < index.byType.size(); ++t) {
-        const Instances& list = index.byType[t];
-        if (answers.byType[t] == kIsNot) continue;
+    for (const Instances& list : TheIndex().byType) {
         auto sample = std::find_if(list.slots.begin(), list.slots.end(), [](Component* c) { return c != nullptr; });
-        if (sample == list.slots.end()) continue;
-        if (answers.byType[t] == kUnknown) answers.byType[t] = isA(*sample) ? kIs : kIsNot;
-        if (answers.byType[t] == kIsNot) continue;
+        if (sample == list.slots.end() || !isA(*sample)) continue;
         for (auto it = sample; it != list.slots.end(); ++it) {
             if (*it) out.push_back(*it);
         }

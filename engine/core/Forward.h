@@ -7,7 +7,6 @@ class GameObject;
 class Component;
 class Transform;
 class Scene;
-class SubtreeDestroyer;
 void DestroyImmediate(GameObject* object);
 void DestroyImmediate(Component* component);
 void DestroyChildrenImmediate(Transform* parent);

@@ -393,12 +393,15 @@ void DestroyImmediate(GameObject* object) {
 void DestroyChildrenImmediate(Transform* parent) {
     if (!parent) return;
     Scene* scene = parent->gameObject()->GetScene();
-    // Last child first; children a callback adds meanwhile go too.
-    while (!parent->children_.empty()) {
-        GameObject* last = parent->children_.back()->gameObject();
-        if (last->destroying_) break;  // being destroyed further out: it leaves by itself
-        SubtreeDestroyer(*last).Run();
-    }
+    // Last child first; children a callback adds meanwhile go too. A child already being destroyed further
+    // out leaves by itself.
+    auto lastStanding = [parent]() -> GameObject* {
+        for (auto it = parent->children_.rbegin(); it != parent->children_.rend(); ++it) {
+            if (!(*it)->gameObject()->destroying_) return (*it)->gameObject();
+        }
+        return nullptr;
+    };
+    while (GameObject* last = lastStanding()) SubtreeDestroyer(*last).Run();
     if (scene) scene->CompactIfSparse();
 }
 

@@ -39,6 +39,13 @@ private:
     std::vector<Answer> known_;
 };
 
+// A query's test "is this component a T?", answered once per component type.
+template <class T>
+bool IsComponentOf(Component* c) {
+    static ComponentTypeFilter<T> filter;
+    return filter.Match(c) != nullptr;
+}
+
 class GameObject final : public Object {
 public:
     // Creates an object in the active scene (or in `scene`), with a plain Transform.
@@ -179,15 +186,13 @@ std::vector<Component*> FindComponentsOfType(const std::type_info& type, bool (*
 
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-    auto found = FindComponentsOfType(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
-                                      includeInactive, true);
+    auto found = FindComponentsOfType(typeid(T), &IsComponentOf<T>, includeInactive, true);
     return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-    auto found = FindComponentsOfType(typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; },
-                                      includeInactive, false);
+    auto found = FindComponentsOfType(typeid(T), &IsComponentOf<T>, includeInactive, false);
     std::vector<T*> out;
     out.reserve(found.size());
     for (Component* c : found) out.push_back(static_cast<T*>(c));

@@ -145,9 +145,7 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
 
 void Instantiator::Activate(const std::vector<GameObject*>& roots) {
     std::vector<Ref<GameObject>> refs(roots.begin(), roots.end());
-    for (auto& root : refs) {
-        if (root && root->IsInLoadedScene() && root->ActiveInHierarchy()) root->PropagateActivation(true);
-    }
+    for (auto& root : refs) Activate(root.Get());
 }
 
 void Instantiator::Activate(GameObject* root) {

@@ -109,7 +109,6 @@ private:
     friend class GameObject;
     friend class Instantiator;
     friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
     friend void DestroyChildrenImmediate(Transform*);
     friend void DestroyImmediate(Component*);
     friend void DontDestroyOnLoad(GameObject*);

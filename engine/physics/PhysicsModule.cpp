@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
-#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
@@ -298,7 +297,8 @@ struct PhysicsModule::World final : TransformWatcher {
     StaticTree staticTree;
     btDbvt dynamicTree;
     std::vector<Contact> contacts;  // sorted
-    // From the object pool: a level's passengers ignore one another pair by pair, thousands of small nodes.
+    // From the object pool: a train's cars ignore one another pair by pair, and pairs come and go with every
+    // wagon added and every level built.
     std::unordered_set<PairKey, PairKeyHash, std::equal_to<PairKey>, PoolAllocator<PairKey>> ignoredPairs;
     using PartnerList = std::vector<uint64_t, PoolAllocator<uint64_t>>;
     std::unordered_map<uint64_t, PartnerList, std::hash<uint64_t>, std::equal_to<uint64_t>,
@@ -382,15 +382,11 @@ struct PhysicsModule::World final : TransformWatcher {
     }
 
     static Rigidbody* FindBody(const Collider& collider) {
-        static const ComponentType& rigidbodyType = ComponentTypeOf<Rigidbody>();
+        static ComponentTypeFilter<Rigidbody> isBody;
         for (GameObject* go = collider.gameObject(); go; go = go->ParentObject()) {
             for (auto& component : go->Components()) {
-                // Rigidbody is final: the type's identity answers what a failing cast would, for less, and an
-                // attached component's type record is its type's only one.
-                const ComponentType* type = component->Type();
-                if (type ? type != &rigidbodyType : typeid(*component) != typeid(Rigidbody)) continue;
-                auto* body = static_cast<Rigidbody*>(component.get());
-                if (body->state_->registered) return body;
+                Rigidbody* body = isBody.Match(component.get());
+                if (body && body->state_->registered) return body;
             }
         }
         return nullptr;
@@ -886,7 +882,7 @@ void PhysicsModule::Forget(Collider& collider) {
         w.ignoredPairs.erase(MakePair(key, partner));
         auto p = w.ignoredPartners.find(partner);
         if (p == w.ignoredPartners.end()) continue;
-        // A partner list has no order: the last entry fills the gap (a level's passengers leave together).
+        // A partner list has no order: the last entry fills the gap (a train's cars leave together).
         auto& list = p->second;
         auto at = std::find(list.begin(), list.end(), key);
         if (at == list.end()) continue;

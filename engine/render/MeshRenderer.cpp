@@ -51,7 +51,7 @@ void MeshRenderer::SetSharedMaterial(Material* material) {
     else materials_.front() = material;
 }
 
-void MeshRenderer::SetSharedMaterials(std::vector<Material*> materials) {
+void MeshRenderer::SetSharedMaterials(const std::vector<Material*>& materials) {
     materials_.assign(materials.begin(), materials.end());
 }
 

@@ -31,13 +31,13 @@ public:
     Material* sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
     void SetSharedMaterial(Material* material);
     const MaterialList& sharedMaterials() const { return materials_; }
-    void SetSharedMaterials(std::vector<Material*> materials);
+    void SetSharedMaterials(const std::vector<Material*>& materials);
 
     // This renderer's own copies (made on first use), which it then draws with.
     Material* material();
     std::vector<Material*> materials();
     // Replaces the materials (as sharedMaterials does); copies assigned here stay owned by their maker.
-    void SetMaterials(std::vector<Material*> materials) { SetSharedMaterials(std::move(materials)); }
+    void SetMaterials(const std::vector<Material*>& materials) { SetSharedMaterials(materials); }
 
     // The world-space box around the mesh; empty (zero size at the object's position) without a mesh.
     Bounds bounds() const;

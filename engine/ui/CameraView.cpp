@@ -18,10 +18,16 @@ void CameraView::Fields(FieldVisitor& v) {
     v("alignCameraToRect", alignCameraToRect);
 }
 
+void CameraView::OnEnable() { KeepCameraToTheView(); }
+
+void CameraView::KeepCameraToTheView() {
+    if (Camera* view = camera.Get(); view && view->Enabled()) view->SetEnabled(false);
+}
+
 void CameraView::Populate(UIMeshBuilder& builder, float groupAlpha) {
+    KeepCameraToTheView();
     Camera* view = camera.Get();
     if (!view || groupAlpha <= 0.0f || visibility() <= 0.0f) return;
-    if (view->Enabled()) view->SetEnabled(false);
     if ((fitViewportToRect || alignCameraToRect) && rectTransform()) {
         Vector3 corners[4];
         rectTransform()->GetWorldCorners(corners);

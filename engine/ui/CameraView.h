@@ -19,7 +19,13 @@ public:
 
     CameraView() { raycastTarget = false; }
     void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
     void Populate(UIMeshBuilder& builder, float groupAlpha) override;
+
+private:
+    // The view's camera draws into the view only, never on its own over the whole screen: not in the frame
+    // that shows the view first, nor while the view is faded out.
+    void KeepCameraToTheView();
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // A fresh folder under the system's temp folder, removed with the object.
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -11,7 +12,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qh-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder could be made from " + pattern);
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ec;

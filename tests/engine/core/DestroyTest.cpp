@@ -226,6 +226,16 @@ TEST_F(DestroyTest, FanCallbacksThatAddOrDestroyRootsAreFollowed) {
     EXPECT_EQ(Engine().ActiveScene().ObjectCount(), 1u);
 }
 
+TEST_F(DestroyTest, EmptyingALevelFromTheDestroyOfItsLastChildEmptiesItAll) {
+    // Level { X, Y }: Y's OnDestroy empties the level while Y itself is being destroyed.
+    Tree tree(Links{{"Level", ""}, {"X", "Level"}, {"Y", "Level"}});
+    tree.probe("Y")->onDestroy = [&] { DestroyChildrenImmediate(tree["Level"]->transform()); };
+    DestroyImmediate(tree["Y"]);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Y", "X"}));
+    EXPECT_FALSE(tree.Alive("X"));
+    EXPECT_EQ(tree["Level"]->transform()->ChildCount(), 0);
+}
+
 TEST_F(DestroyTest, UnloadingASceneWhoseRootsDestroyEachOtherDestroysEachOnce) {
     Tree tree(Links{{"X", ""}, {"X1", "X"}, {"Y", ""}, {"Z", ""}});
     tree.probe("X1")->onDestroy = [&] { DestroyImmediate(tree["Z"]); };

@@ -323,6 +323,7 @@ TEST_F(LifecycleTest, ActivationFollowsWhatAnAwakeChangesInTheHierarchyItWalks) 
     Calls().clear();
     Frames(1);
     const std::vector<std::string> starts = {"before.Start", "inner.Start", "innerChild.Start", "after.Start", "c.Start"};
+    ASSERT_GE(Calls().size(), starts.size());
     EXPECT_EQ(std::vector<std::string>(Calls().begin(), Calls().begin() + 5), starts);
 
     // What the Awake switched off wakes when switched on, below it too.
@@ -383,8 +384,6 @@ TEST_F(LifecycleTest, GetComponentInChildrenIsPreOrderDepthFirst) {
     EXPECT_EQ(root->transform()->Find("A/Missing"), nullptr);
 }
 
-}  // namespace
-
 TEST_F(LifecycleTest, FreedHandlesAreHandedOutOnceEachAndNeverReviveTheirOldObjects) {
     // Objects freed in a mixed order (a tree goes children first, others one by one), then more created than
     // were freed: every new object has a handle of its own, and no old handle finds anything.
@@ -413,3 +412,5 @@ TEST_F(LifecycleTest, FreedHandlesAreHandedOutOnceEachAndNeverReviveTheirOldObje
         }
     }
 }
+
+}  // namespace

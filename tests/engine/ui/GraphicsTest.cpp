@@ -129,6 +129,24 @@ TEST_F(ImageTest, MasksAndCameraViewsSplitTheDrawingInOrder) {
     EXPECT_EQ(ui_->stats().cameraViews, 1);
 }
 
+TEST_F(ImageTest, AViewsCameraNeverDrawsOnItsOwnOnceTheViewIsShownOrFadedOut) {
+    Canvas* canvas = MakeCanvas("Canvas", 0, false);
+    auto* shownCamera = GameObject::Create("ShownCamera")->AddComponent<Camera>();
+    GameObject* shown = MakeRect("Shown", canvas->gameObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100}});
+    shown->SetActive(false);
+    shown->AddComponent<CameraView>()->camera = shownCamera;
+    shown->SetActive(true);
+    EXPECT_FALSE(shownCamera->Enabled()) << "switched off as the view shows, before the UI is first built";
+
+    auto* fadedCamera = GameObject::Create("FadedCamera")->AddComponent<Camera>();
+    GameObject* faded = MakeRect("Faded", canvas->gameObject(), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {100, 100}});
+    faded->AddComponent<CanvasGroup>()->alpha = 0.0f;
+    faded->AddComponent<CameraView>()->camera = fadedCamera;  // given its camera after it was enabled
+    ui_->Collect();
+    ui_->BuildMesh();
+    EXPECT_FALSE(fadedCamera->Enabled()) << "a faded-out view draws nothing, and neither does its camera";
+}
+
 TEST_F(ImageTest, MissingTexturesLogOnceAndDrawAPlainRectangle) {
     LogCapture log;
     EXPECT_EQ(AssetDatabase::LoadJson(R"({"type": "Sprite", "name": "Frame", "texture": "nowhere",

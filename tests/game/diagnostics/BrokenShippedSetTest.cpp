@@ -142,32 +142,30 @@ protected:
         SaveController::ResetStaticStateForTests();
         engine::Preferences::SetBackend(nullptr);
         temp_.reset();
-        folder_.clear();
     }
 
     // The shipped assets copied aside, broken as the set says, ids and paths planted, and loaded.
     void Load(const BrokenSet& set) {
         temp_.emplace();
-        folder_ = temp_->Path();
-        fs::copy(QH_ASSETS_DIR, folder_, fs::copy_options::recursive);
-        for (const char* file : set.leftOut) ASSERT_TRUE(fs::remove(folder_ / file)) << file;
+        fs::copy(QH_ASSETS_DIR, Folder(), fs::copy_options::recursive);
+        for (const char* file : set.leftOut) ASSERT_TRUE(fs::remove(Folder() / file)) << file;
         PlantIdsAndPaths();
-        if (set.damage) set.damage(folder_);
+        if (set.damage) set.damage(Folder());
         ASSERT_EQ(engine::AssetDatabase::LoadDirectory(QH_GENERATED_ASSETS_DIR), 0);
         // A left-out file leaves references to it dangling: the loader says so and loads the rest.
-        engine::AssetDatabase::LoadDirectory(folder_);
+        engine::AssetDatabase::LoadDirectory(Folder());
     }
     void PlantIdsAndPaths() {
-        if (fs::exists(folder_ / "data/AdsSettings.json")) {
-            Json ads = ReadJson(folder_ / "data/AdsSettings.json");
+        if (fs::exists(Folder() / "data/AdsSettings.json")) {
+            Json ads = ReadJson(Folder() / "data/AdsSettings.json");
             ads["admobAndroidBannerId"] = kBannerId;
             ads["admobAndroidAppId"] = kAppId;
             ads["privacyPolicyUrl"] = kPolicyLink;
-            WriteJson(folder_ / "data/AdsSettings.json", ads);
+            WriteJson(Folder() / "data/AdsSettings.json", ads);
         }
-        Json project = ReadJson(folder_ / "data/ProjectSetting.json");
+        Json project = ReadJson(Folder() / "data/ProjectSetting.json");
         project["dataFolder"] = kPlayerPath;
-        WriteJson(folder_ / "data/ProjectSetting.json", project);
+        WriteJson(Folder() / "data/ProjectSetting.json", project);
     }
     // The game scene: the level manager with the shipped catalogue builds its first level.
     void GameScene(bool withStation) {
@@ -185,8 +183,9 @@ protected:
         Frames(1);
     }
 
+    const fs::path& Folder() const { return temp_->Path(); }
+
     std::optional<testing_support::TempFolder> temp_;
-    fs::path folder_;
 };
 
 TEST_F(BrokenShippedSet, EachBrokenSetNamesItsProblemsAndNoIdsOrPaths) {

@@ -21,7 +21,6 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
-#include "engine/render/Texture.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 
@@ -245,9 +244,7 @@ protected:
         engine::AssetDatabase::LoadDirectory(std::string(QH_ASSETS_DIR) + "/shaders");
         plain_ = MakeMaterial();
         other_ = MakeMaterial();
-        textured_ = MakeMaterial();
-        texture_ = std::make_unique<engine::Texture>(2, 2);
-        textured_->SetTexture("_MainTex", texture_.get());
+        transparent_ = MakeMaterial("Particles");
         root_ = engine::GameObject::Create("Root", &engine::Engine::TemplateStore());
         rails_ = root_->AddComponent<Rails>();
     }
@@ -255,9 +252,9 @@ protected:
         if (root_) engine::DestroyImmediate(root_);
         EngineFixture::TearDown();
     }
-    static engine::Material* MakeMaterial() {
+    static engine::Material* MakeMaterial(const char* shader = "Lit") {
         return static_cast<engine::Material*>(
-            engine::AssetDatabase::Add(std::make_unique<engine::Material>(engine::Shader::Find("Lit"))));
+            engine::AssetDatabase::Add(std::make_unique<engine::Material>(engine::Shader::Find(shader))));
     }
     engine::GameObject* Part(std::string name, engine::Material* material, Vector3 position, engine::GameObject* parent = nullptr) {
         engine::GameObject* go = engine::GameObject::Create(std::move(name), &engine::Engine::TemplateStore());
@@ -273,8 +270,7 @@ protected:
         return names;
     }
 
-    engine::Material *plain_ = nullptr, *other_ = nullptr, *textured_ = nullptr;
-    std::unique_ptr<engine::Texture> texture_;
+    engine::Material *plain_ = nullptr, *other_ = nullptr, *transparent_ = nullptr;
     engine::GameObject* root_ = nullptr;
     Rails* rails_ = nullptr;
 };
@@ -290,7 +286,8 @@ TEST_F(FoldingRule, OnlyUnreferencedActivePlainPartsOfOneMaterialAndLayerFoldAnd
     Part("Inner0", other_, {0, 1, 0}, holder);
     Part("Inner1", other_, {0, 2, 0}, holder);
     Part("OtherLayer", plain_, {7, 0, 0})->SetLayer(3);
-    Part("Textured", textured_, {8, 0, 0});
+    Part("Transparent0", transparent_, {8, 0, 0});
+    Part("Transparent1", transparent_, {8.5f, 0, 0});
     Part("WithCollider", plain_, {9, 0, 0})->AddComponent<engine::BoxCollider>();
     Part("A1", plain_, {10, 0, 0});
     Part("B0", other_, {11, 0, 0});
@@ -300,8 +297,9 @@ TEST_F(FoldingRule, OnlyUnreferencedActivePlainPartsOfOneMaterialAndLayerFoldAnd
     ASSERT_TRUE(FoldedTemplates::Fold(*root_));
 
     const std::vector<std::string> kept = {"ReferencedObject", "ReferencedTransform", "Inactive", "Tagged",
-                                           "DisabledRenderer", "WithChild", "OtherLayer", "Textured", "WithCollider",
-                                           FoldedTemplates::FoldedObjectName, FoldedTemplates::FoldedObjectName};
+                                           "DisabledRenderer", "WithChild", "OtherLayer", "Transparent0", "Transparent1",
+                                           "WithCollider", FoldedTemplates::FoldedObjectName,
+                                           FoldedTemplates::FoldedObjectName};
     EXPECT_EQ(ChildNames(*root_), kept);
     EXPECT_EQ(rails_->bigCircle->Name(), "ReferencedObject");
     EXPECT_EQ(rails_->pathRight->gameObject()->Name(), "ReferencedTransform");
@@ -324,11 +322,11 @@ TEST_F(FoldingRule, OnlyUnreferencedActivePlainPartsOfOneMaterialAndLayerFoldAnd
 }
 
 TEST_F(FoldingRule, ATreeWithNothingToFoldIsLeftAsItIsAndItsTemplateIsUsedDirectly) {
-    Part("Textured", textured_, {0, 0, 0});
+    Part("Transparent", transparent_, {0, 0, 0});
     Part("Plain", plain_, {1, 0, 0});
     Part("Other", other_, {2, 0, 0});
     EXPECT_FALSE(FoldedTemplates::Fold(*root_));
-    EXPECT_EQ(ChildNames(*root_), (std::vector<std::string>{"Textured", "Plain", "Other"}));
+    EXPECT_EQ(ChildNames(*root_), (std::vector<std::string>{"Transparent", "Plain", "Other"}));
 
     FoldedTemplates folded;
     EXPECT_EQ(folded.For(root_), root_);

@@ -188,9 +188,12 @@ TEST_F(StationModels, EachSlotModelAndItsMaskShareTheSlotsStencilReferenceOnTheU
         EXPECT_FLOAT_EQ(maskMaterial->GetFloat("_RefValue"), 100.0f + skin);
         EXPECT_FALSE(slot->transform()->Find("Train_Placeholder")->gameObject()->ActiveSelf()) << "the anchor is hidden";
     }
-    EXPECT_NE(SlotModelMaterial(0), SlotModelMaterial(1)) << "every model has materials of its own";
-    EXPECT_FLOAT_EQ(catalogue_->trainSkins[0].modelPrefab->GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial()->GetColor("_BaseColor").g,
-                    0.5f) << "the template keeps its material";
+    // Skin 8 is locked: its model is recoloured and switched to the stencil shader, on its own material.
+    const engine::Material* templateMaterial =
+        catalogue_->trainSkins[8].modelPrefab->GetComponentInChildren<engine::MeshRenderer>(true)->sharedMaterial();
+    EXPECT_NE(SlotModelMaterial(8), templateMaterial) << "every model has materials of its own";
+    EXPECT_EQ(templateMaterial->shader()->Name(), "Lit") << "the template keeps its material";
+    EXPECT_EQ(templateMaterial->GetColor("_BaseColor"), SkinColour(8)) << "the template keeps its colour";
     EXPECT_FALSE(ui_->trainZoneTemplate->ActiveSelf());
     EXPECT_FALSE(ui_->uiTrainPlaceholder->ActiveSelf());
 }
