@@ -4,6 +4,8 @@
 
 #include "AudioManager.h"
 #include "GameSettingsManager.h"
+#include "LevelElement.h"
+#include "ParticlesSystem.h"
 #include "SaveController.h"
 #include "TrainSensor.h"
 #include "engine/core/Log.h"
@@ -73,8 +75,8 @@ void TrainController::Start() {
     InitializeAllSkins();
     // A pair asked for before the start (the level's forced skins, the spawner's pair) stands; only a train
     // that nobody skinned wears the saved selection.
-    if (hasRequestedSkins_) {
-        ApplySkinsUnremembered(appliedLocomotiveSkin_, appliedWagonSkin_);
+    if (skins_.requested) {
+        ApplySkinsUnremembered(skins_.requestedLocomotive, skins_.requestedWagon);
     } else {
         const int saved = SaveController::SelectedSkin();
         ApplySkinsUnremembered(saved, saved);
@@ -91,8 +93,9 @@ void TrainController::Start() {
     Rails::ResolveOverlappingDestinationPoints(Rails::DefaultOverlapTolerance);
     railNetwork.Build(manualRailConnectionRadius);
 
-    allIntersections.clear();
-    for (IntersectionManager* m : engine::FindObjectsOfType<IntersectionManager>(true)) allIntersections.emplace_back(m);
+    std::vector<engine::Ref<IntersectionManager>> intersections;
+    for (IntersectionManager* m : engine::FindObjectsOfType<IntersectionManager>(true)) intersections.emplace_back(m);
+    crossing_.SetIntersections(std::move(intersections));
 
     DiscoverWagons();
     RepositionDiscoveredWagons();
@@ -130,18 +133,11 @@ void TrainController::SanitizeTuning() {
 }
 
 void TrainController::ClearRailState() {
-    activeIntersection = nullptr;
-    intersectionEntryStopper = nullptr;
+    crossing_.Clear();
+    pathChain_.Clear();
     currentStopperRail = nullptr;
     lastActivatedPath = nullptr;
-    pendingRailAfterChain = nullptr;
-    intersectionCooldownTarget = nullptr;
-    intersectionSpeedRestored = false;
     isWaitingAtStopper = false;
-    pathChainNodes.clear();
-    pathChainNext = 0;
-    intersectionClearDistanceRemaining = 0.0f;
-    intersectionReleaseRemaining = 0.0f;
 }
 
 // The locomotive first, then each active wagon that follows the car before; a wagon whose chain does not
@@ -192,7 +188,7 @@ float TrainController::GetCruiseSpeed() const {
             "TopSpeed is using its built-in fallback of 10 instead of the configured value.");
     }
     const float top = GameSettingsManager::TopSpeed();
-    if (activeIntersection && !intersectionSpeedRestored) return top * intersectionSpeedMultiplier;
+    if (crossing_.SlowsTrain()) return top * intersectionSpeedMultiplier;
     return top;
 }
 
@@ -210,13 +206,13 @@ void TrainController::ResumeAfterGoalCompletionPickup() {
 }
 
 void TrainController::EndIntersectionStopperCooldown() {
-    IntersectionManager* intersection = intersectionCooldownTarget.Get();
+    TurnStoppersBackOn(crossing_.EndCooldown(intersectionReleaseDistance));
+}
+
+void TrainController::TurnStoppersBackOn(IntersectionManager* intersection) {
     if (!intersection) return;
-    intersectionCooldownTarget = nullptr;
-    intersectionClearDistanceRemaining = 0.0f;
     intersection->SetStoppersActive(true);
     LogIntersection("Cooldown over: stoppers of '" + intersection->gameObject()->Name() + "' active again");
-    if (activeIntersection.Get() == intersection) intersectionReleaseRemaining = std::max(intersectionReleaseDistance, 0.01f);
 }
 
 }  // namespace Velmor::Quenderholt

@@ -3,21 +3,32 @@
 // motion along the rail pieces, the decisions at stoppers and intersections, the wagons that follow it, the
 // skins and the crash and victory sequences. Other parts find it by a scene search; it is not a singleton.
 //
-// Its code is split by concern: TrainController.cpp (set-up, pause and resume, cruise speed),
-// TrainControllerMotion.cpp (the physics step), TrainControllerDecisions.cpp (the front sensor's contacts,
-// the path choice, intersections and the decision log), TrainControllerWagons.cpp, TrainControllerSkins.cpp
-// and TrainControllerSequences.cpp (crash, victory, car bounce).
+// The state of each concern is a plain part the component owns, which takes arguments and answers with an
+// outcome: the steering (TrainSteering), the path taken at a stopper (PathChain), the intersection being
+// crossed (IntersectionCrossing), the sensor's recent contacts (ContactMemory) and sweep (SensorSweep), the
+// swipe (SwipeGesture), the tutorial hand's wait (HelperHandTimer), the car lengths (CarSpacing) and the
+// skins (TrainSkinState). The component's own methods are the one place that reads input, queries physics
+// and calls the audio, screens, level and haptics from those outcomes. They are split by concern over
+// TrainController.cpp (set-up, pause and resume, cruise speed), TrainControllerMotion.cpp (the physics step),
+// TrainControllerDecisions.cpp (the front sensor's contacts, the path choice, intersections and the decision
+// log), TrainControllerSwipe.cpp (the per-frame step), TrainControllerWagons.cpp, TrainControllerSkins.cpp and
+// TrainControllerSequences.cpp (crash, victory, car bounce).
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "IntersectionManager.h"
-#include "LevelElement.h"
-#include "ParticlesSystem.h"
+#include "CarSpacing.h"
+#include "ContactMemory.h"
+#include "HelperHandTimer.h"
+#include "IntersectionCrossing.h"
+#include "PathChain.h"
 #include "RailNetwork.h"
 #include "Rails.h"
+#include "SensorSweep.h"
+#include "SwipeGesture.h"
+#include "TrainSkinState.h"
+#include "TrainSteering.h"
 #include "WagonController.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -30,6 +41,8 @@ class Rigidbody;
 
 namespace Velmor::Quenderholt {
 
+class LevelElement;
+class ParticlesSystem;
 class TrainSensor;
 class UIGameplay;
 
@@ -39,32 +52,16 @@ public:
     static constexpr float DestinationPointSpacing = 0.5f;
     // A rail piece reported again within this much travel since it was last acted on is the same contact
     // seen a second time (by the trigger and by the sweep of the same stretch): it is not acted on again.
-    static constexpr float RepeatContactTravel = 1.0f;
+    static constexpr float RepeatContactTravel = ContactMemory::RepeatTravel;
 
-    // --- fields, in declaration order ---
-private:
-    engine::Ref<engine::Rigidbody> rb;
-
-public:
+    // --- saved fields, in declaration order ---
     LevelElement* trainSkinData = nullptr;
     LevelElement* wagonSkinData = nullptr;
     engine::Ref<engine::Transform> trainPlaceholder;
     engine::Ref<engine::GameObject> selectedWagonPrefab;
-
-private:
-    std::vector<engine::Ref<engine::GameObject>> spawnedSkinModels;
-    std::vector<engine::Ref<engine::Transform>> trainSegments;
-
-public:
     engine::Ref<TrainSensor> sensorFront;
     engine::Ref<TrainSensor> sensorBack;
     float sensorSweepRadius = 0.2f;
-
-private:
-    engine::Vector3 lastSensorFrontWorldPos{0.0f};
-    bool hasSensorFrontHistory = false;
-
-public:
     ParticlesSystem* particlesData = nullptr;
     engine::Ref<engine::GameObject> Particles_SpawnPoint;
     float locomotiveSpacing = 4.3f;
@@ -78,78 +75,14 @@ public:
     float coinNoseRadius = 0.3f;
     float railNodeHeightAboveTrainPivot = 0.5f;
     float maxClimbSlope = 1.0f;
-
-private:
-    engine::Ref<engine::Transform> steeringTarget;
-    engine::Vector3 lastHeading{0.0f, 0.0f, 1.0f};
-    float lastSlope = 0.0f;
-
-public:
     int curveChainLength = 3;
-
-private:
-    int curveLockRemainingCount = 0;
-
-public:
     float pathNodeReachDistance = 0.3f;
-
-private:
-    std::vector<engine::Ref<engine::Transform>> pathChainNodes;
-    int pathChainNext = 0;
-    engine::Ref<engine::Transform> pendingRailAfterChain;
-    float currentSpeed = 0.0f;
-    float targetSpeed = 0.0f;
-
-public:
     bool isLevelComplete = false;
-
-private:
-    bool isCrashed = false;
-    bool isPausedForGoalPickup = false;
-    bool isWaitingAtStopper = false;
-    engine::Ref<Rails> currentStopperRail;
-    engine::Ref<engine::GameObject> lastActivatedPath;
-    engine::Ref<IntersectionManager> activeIntersection;
-    engine::Ref<Rails> intersectionEntryStopper;
-    bool intersectionSpeedRestored = false;
-
-public:
     float intersectionClearSafetyMargin = 1.2f;
-
-private:
-    float intersectionClearDistanceRemaining = 0.0f;
-    engine::Ref<IntersectionManager> intersectionCooldownTarget;
-
-public:
     float intersectionReleaseDistance = 2.5f;
-
-private:
-    float intersectionReleaseRemaining = 0.0f;
-    std::vector<engine::Ref<IntersectionManager>> allIntersections;
-    // The swipe input reads these (built with the screens).
-    engine::Vector2 swipeStartPos{0.0f};
-    bool isTrackingSwipe = false;
-    float stopperWaitTimer = 0.0f;
-    bool helperUIShown = false;
-    engine::Ref<UIGameplay> cachedUIGameplay;
-    engine::Ref<engine::Camera> cachedUICamera;
-
-public:
     int coinsCollectedThisLevel = 0;
-
-private:
-    engine::Ref<engine::GameObject> sessionGoldWagonPrefab;
-    std::unordered_map<const engine::GameObject*, float> measuredPrefabLengthCache;
-    float cachedLocomotiveLength = -1.0f;
-
-public:
     float manualRailConnectionRadius = 0.0f;
 
-private:
-    RailNetwork railNetwork;
-    std::vector<HistoryPoint> locomotiveHistory;
-
-public:
     TrainController();
 
     void Fields(engine::FieldVisitor& v) override;
@@ -199,23 +132,22 @@ public:
     bool HasWon() const { return isLevelComplete; }
     Rails* CurrentStopperRail() const { return currentStopperRail.Get(); }
     engine::Transform* SteeringTarget() const { return steeringTarget.Get(); }
-    IntersectionManager* ActiveIntersection() const { return activeIntersection.Get(); }
-    IntersectionManager* IntersectionCooldownTarget() const { return intersectionCooldownTarget.Get(); }
-    int CurveLockRemainingCount() const { return curveLockRemainingCount; }
-    const std::vector<engine::Ref<engine::Transform>>& PathChainNodes() const { return pathChainNodes; }
+    IntersectionManager* ActiveIntersection() const { return crossing_.Active(); }
+    IntersectionManager* IntersectionCooldownTarget() const { return crossing_.CooldownTarget(); }
+    int CurveLockRemainingCount() const { return pathChain_.CurveLockRemaining(); }
+    const std::vector<engine::Ref<engine::Transform>>& PathChainNodes() const { return pathChain_.Nodes(); }
     const std::vector<HistoryPoint>& LocomotiveHistory() const { return locomotiveHistory; }
-    const std::vector<engine::Ref<engine::GameObject>>& SpawnedSkinModels() const { return spawnedSkinModels; }
+    const std::vector<engine::Ref<engine::GameObject>>& SpawnedSkinModels() const { return skins_.models; }
     const RailNetwork& Network() const { return railNetwork; }
     // The skin pair last asked for through ApplySkins (-1 before any), as requested, before clamping.
-    int AppliedLocomotiveSkin() const { return appliedLocomotiveSkin_; }
-    int AppliedWagonSkin() const { return appliedWagonSkin_; }
+    int AppliedLocomotiveSkin() const { return skins_.requestedLocomotive; }
+    int AppliedWagonSkin() const { return skins_.requestedWagon; }
     // The names of the rail pieces the front sensor acted on, in order (for checks of a run).
-    const std::vector<std::string>& ContactLog() const { return contactLog_; }
-    void SetContactLogEnabled(bool enabled) { contactLogEnabled_ = enabled; }
+    const std::vector<std::string>& ContactLog() const { return contacts_.Log(); }
+    void SetContactLogEnabled(bool enabled) { contacts_.SetLogEnabled(enabled); }
 
 private:
     // set-up
-    bool IsFollowingPathChain() const { return pathChainNext < static_cast<int>(pathChainNodes.size()); }
     float GetCruiseSpeed() const;
     void CheckForStartingRailOverlap();
     void EndIntersectionStopperCooldown();
@@ -238,21 +170,18 @@ private:
 
     // decisions
     void HandleFrontContact(engine::Transform* hitWaypoint);
-    bool IsRepeatContact(const engine::Transform* piece) const;
-    // actedOn: the contact changed the train's course (it goes into the contact log).
-    void RememberContact(engine::Transform* piece, bool actedOn = true);
+    void RememberContact(engine::Transform* piece, bool actedOn = true) { contacts_.Remember(piece, actedOn); }
     void SteerTowards(engine::Transform* piece);
     void IgnoreActiveIntersectionStopper(Rails* stopper);
     void HaltOnStopper(Rails* stopper);
     void LogCrashContact(engine::Transform* hit) const;
     void BuildPathChain(engine::Transform* chosenPath);
-    std::string DescribePathChain() const;
     void PickRailAfterPathChain(const std::vector<engine::Ref<engine::Transform>>& finishedNodes);
     void CheckForOverlappingNormalRailAfterCurveLock();
-    IntersectionManager* FindIntersectionForStopper(const Rails* stopper) const;
     void DeactivateOverlappingNormals(engine::Transform* stopperTransform);
-    void BeginIntersectionStopperCooldown(IntersectionManager* intersection, float clearDistance);
-    void ReleaseActiveIntersection();
+    void EnterIntersection(IntersectionManager* intersection);
+    void TurnStoppersBackOn(IntersectionManager* intersection);
+    void ReleaseActiveIntersection(IntersectionManager* released, bool snapToFullSpeed);
     float IntersectionTurnDistance() const { return static_cast<float>(curveChainLength) * 0.5f; }
     float CalculateIntersectionClearDistance() const { return intersectionClearSafetyMargin * IntersectionTurnDistance(); }
     void LogIntersection(std::string_view message) const;
@@ -261,12 +190,9 @@ private:
     // wagons
     engine::GameObject* ResolveWagonPrefab(bool isGoldRail);
     float GetSegmentMeasuredLength(engine::Transform* segment);
-    float GetLocomotiveMeasuredLength();
     float GetOrMeasurePrefabLength(engine::GameObject* prefab, float fallbackLength);
-    float MeasureInstanceLength(engine::GameObject* instance, float fallbackLength) const;
     void ResolvePositionAlongRail(engine::Transform* referenceSegment, float distance, engine::Vector3& position,
                                   engine::Quaternion& rotation);
-    const std::vector<HistoryPoint>* GetHistoryFor(engine::Transform* referenceSegment) const;
     void IgnoreCollisionsWithTrain(engine::GameObject* newWagon);
     void RepositionDiscoveredWagons();
     void WarmUpPhysicsForLevel();
@@ -285,6 +211,7 @@ private:
     engine::Transform* ParseSwipeToRelativePath(const engine::Vector2& delta) const;
     void UpdateMovingAudioState();
     void UpdateHelperTimer();
+    void HideHelperHand();
 
     // sequences
     engine::Routine DelayedLoseSequence();
@@ -293,18 +220,32 @@ private:
     engine::Routine AnimateCarBounce(engine::Ref<engine::Transform> activeSkin);
     std::string CrashTrainId() const;
 
-    struct RecentContact {
-        engine::Ref<engine::Transform> piece;
-        float odometer = 0.0f;
-    };
-    std::vector<RecentContact> recentContacts_;
-    float odometer_ = 0.0f;  // travel since start, speed x step
-    int appliedLocomotiveSkin_ = -1;
-    int appliedWagonSkin_ = -1;
-    bool hasRequestedSkins_ = false;  // ApplySkins ran before the set-up: the set-up keeps that pair
-    bool warnedBadLength_ = false;
-    bool contactLogEnabled_ = false;
-    std::vector<std::string> contactLog_;
+    // --- run-time state ---
+    engine::Ref<engine::Rigidbody> rb;
+    std::vector<engine::Ref<engine::Transform>> trainSegments;  // the locomotive, then each wagon in order
+    engine::Ref<engine::Transform> steeringTarget;
+    float currentSpeed = 0.0f;
+    float targetSpeed = 0.0f;
+    bool isCrashed = false;
+    bool isPausedForGoalPickup = false;
+    bool isWaitingAtStopper = false;
+    engine::Ref<Rails> currentStopperRail;
+    engine::Ref<engine::GameObject> lastActivatedPath;
+    engine::Ref<UIGameplay> cachedUIGameplay;
+    engine::Ref<engine::Camera> cachedUICamera;
+    engine::Ref<engine::GameObject> sessionGoldWagonPrefab;
+    RailNetwork railNetwork;
+    std::vector<HistoryPoint> locomotiveHistory;
+
+    TrainSteering steering_;
+    PathChain pathChain_;
+    IntersectionCrossing crossing_;
+    ContactMemory contacts_;
+    SensorSweep sensorSweep_;
+    SwipeGesture swipe_;
+    HelperHandTimer helperHand_;
+    CarSpacing spacing_;
+    TrainSkinState skins_;
 };
 
 }  // namespace Velmor::Quenderholt

@@ -25,11 +25,6 @@ std::string NameOf(const engine::Component* c, std::string_view none = "none") {
     return c ? c->gameObject()->Name() : std::string(none);
 }
 
-float FlatSqrDistance(const engine::Vector3& a, const engine::Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
 bool Contains(const std::vector<engine::Ref<engine::Transform>>& list, const engine::Transform* t) {
     return std::any_of(list.begin(), list.end(), [t](const auto& r) { return r.Get() == t; });
 }
@@ -40,26 +35,11 @@ void TrainController::LogIntersection(std::string_view message) const {
     if (logIntersectionDecisions) engine::Log::Info("[LOCO-INTERSECTION] {}", message);
 }
 
-bool TrainController::IsRepeatContact(const engine::Transform* piece) const {
-    for (const RecentContact& c : recentContacts_) {
-        if (c.piece.Get() == piece && odometer_ - c.odometer < RepeatContactTravel) return true;
-    }
-    return false;
-}
-
-void TrainController::RememberContact(engine::Transform* piece, bool actedOn) {
-    std::erase_if(recentContacts_, [this, piece](const RecentContact& c) {
-        return !c.piece || c.piece.Get() == piece || odometer_ - c.odometer >= RepeatContactTravel;
-    });
-    recentContacts_.push_back({piece, odometer_});
-    if (actedOn && contactLogEnabled_) contactLog_.push_back(piece->gameObject()->Name());
-}
-
 void TrainController::OnFrontSensorEnter(engine::Transform* hitWaypoint) {
     if (!hitWaypoint) return;
     // The trigger and the sweep both see the stretch the sensor travelled, and the sweep starts on the piece
     // the train just left: a rail piece acted on a moment ago is the same contact again.
-    if (hitWaypoint->GetComponent<Rails>() && IsRepeatContact(hitWaypoint)) return;
+    if (hitWaypoint->GetComponent<Rails>() && contacts_.IsRepeat(hitWaypoint)) return;
     HandleFrontContact(hitWaypoint);
 }
 
@@ -74,35 +54,31 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
     if (!rail) return;
 
     if (rail->railType != Rails::RailType::Stopper) {
-        if (IsFollowingPathChain()) {
-            if (Contains(pathChainNodes, hitWaypoint)) {
+        if (pathChain_.IsFollowing()) {
+            if (pathChain_.Contains(hitWaypoint)) {
                 RememberContact(hitWaypoint, false);
                 return;
             }
-            pendingRailAfterChain = hitWaypoint;
+            pathChain_.SetPendingRail(hitWaypoint);
             RememberContact(hitWaypoint);
             return;
         }
         if (rail->railType == Rails::RailType::Normal) {
-            if (curveLockRemainingCount > 0) return;
+            if (pathChain_.IsCurveLocked()) return;
             RememberContact(hitWaypoint);
             SteerTowards(hitWaypoint);
             return;
         }
-        bool lockEnded = false;
-        if (curveLockRemainingCount > 0) {
-            --curveLockRemainingCount;
-            lockEnded = curveLockRemainingCount == 0;
-        }
+        const bool lockEnded = pathChain_.CountCurveContact();
         RememberContact(hitWaypoint);
         SteerTowards(hitWaypoint);
         if (lockEnded) CheckForOverlappingNormalRailAfterCurveLock();
         return;
     }
 
-    curveLockRemainingCount = 0;
+    pathChain_.ClearCurveLock();
     RememberContact(hitWaypoint);
-    if (IntersectionManager* crossing = activeIntersection.Get(); crossing && crossing->ContainsStopper(rail)) {
+    if (IntersectionManager* crossing = crossing_.Active(); crossing && crossing->ContainsStopper(rail)) {
         IgnoreActiveIntersectionStopper(rail);
         return;
     }
@@ -112,7 +88,7 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
 void TrainController::SteerTowards(engine::Transform* piece) {
     steeringTarget = piece;
     targetSpeed = GetCruiseSpeed();
-    if (activeIntersection) currentSpeed = targetSpeed;
+    if (crossing_.Active()) currentSpeed = targetSpeed;
 }
 
 void TrainController::LogCrashContact(engine::Transform* hit) const {
@@ -128,27 +104,17 @@ void TrainController::LogCrashContact(engine::Transform* hit) const {
 }
 
 void TrainController::IgnoreActiveIntersectionStopper(Rails* stopper) {
-    if (stopper != intersectionEntryStopper.Get() && !intersectionSpeedRestored) {
-        intersectionSpeedRestored = true;
-        currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
-    }
+    if (crossing_.PassStopper(stopper)) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("Stopper '{}' IGNORED: inside active intersection '{}' (entry stopper '{}', speed restored: {})",
-                                    NameOf(stopper), NameOf(activeIntersection.Get()),
-                                    NameOf(intersectionEntryStopper.Get()), intersectionSpeedRestored ? "True" : "False"));
+                                    NameOf(stopper), NameOf(crossing_.Active()), NameOf(crossing_.EntryStopper()),
+                                    crossing_.SpeedRestored() ? "True" : "False"));
     }
 }
 
 void TrainController::HaltOnStopper(Rails* stopper) {
-    if (activeIntersection) {
-        activeIntersection = nullptr;
-        intersectionEntryStopper = nullptr;
-        intersectionSpeedRestored = false;
-    }
-    intersectionReleaseRemaining = 0.0f;
-    pathChainNodes.clear();
-    pendingRailAfterChain = nullptr;
-    pathChainNext = 0;
+    crossing_.Leave();
+    pathChain_.Clear();
     if (engine::GameObject* path = lastActivatedPath.Get()) path->SetActive(false);
     lastActivatedPath = nullptr;
     StopBody();
@@ -169,7 +135,7 @@ void TrainController::HaltOnStopper(Rails* stopper) {
                       engine::Time::unscaledTime(), heading.x, heading.z);
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("STOP at '{}' (intersection '{}'), wagons: {}", NameOf(stopper),
-                                    NameOf(FindIntersectionForStopper(stopper)),
+                                    NameOf(crossing_.FindForStopper(stopper)),
                                     static_cast<int>(trainSegments.size()) - 1));
     }
     if (!stopper->pathRight && !stopper->pathLeft && !stopper->pathForward) {
@@ -190,14 +156,6 @@ void TrainController::CheckForOverlappingNormalRailAfterCurveLock() {
             return;
         }
     }
-}
-
-IntersectionManager* TrainController::FindIntersectionForStopper(const Rails* stopper) const {
-    if (!stopper) return nullptr;
-    for (const auto& ref : allIntersections) {
-        if (IntersectionManager* m = ref.Get(); m && m->ContainsStopper(stopper)) return m;
-    }
-    return nullptr;
 }
 
 void TrainController::DeactivateOverlappingNormals(engine::Transform* stopperTransform) {
@@ -226,11 +184,11 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     BuildPathChain(chosenPath);
 
     Rails* pathRail = chosenPath->GetComponent<Rails>();
-    curveLockRemainingCount = pathChainNodes.empty() && pathRail && pathRail->railType == Rails::RailType::Curve
-                                  ? std::max(curveChainLength - 1, 0)
-                                  : 0;
+    pathChain_.LockCurve(pathChain_.IsEmpty() && pathRail && pathRail->railType == Rails::RailType::Curve
+                             ? std::max(curveChainLength - 1, 0)
+                             : 0);
 
-    engine::Transform* firstTarget = pathChainNodes.empty() ? chosenPath : pathChainNodes.front().Get();
+    engine::Transform* firstTarget = pathChain_.IsEmpty() ? chosenPath : pathChain_.First();
     engine::Vector3 v = firstTarget->Position() - transform()->Position();
     if (glm::dot(v, v) <= 0.001f && currentStopperRail) v = chosenPath->Position() - currentStopperRail->transform()->Position();
     engine::Vector3 heading;
@@ -244,10 +202,10 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     }
     if (heading.x * heading.x + heading.z * heading.z < 1e-4f) heading = transform()->Forward();
     const float headingLength = glm::length(heading);
-    lastHeading = headingLength > 1e-5f ? heading / headingLength : engine::Vector3(0.0f);
+    steering_.SetHeading(headingLength > 1e-5f ? heading / headingLength : engine::Vector3(0.0f));
     // At once, as a teleport of the body, so that the sensor stands where the snap put it before the sweep
     // position is taken.
-    const engine::Quaternion snapped = engine::Math::LookRotation(lastHeading, engine::kUp);
+    const engine::Quaternion snapped = engine::Math::LookRotation(steering_.Heading(), engine::kUp);
     if (engine::Rigidbody* body = rb.Get()) {
         body->SetRotation(snapped);
     } else {
@@ -256,72 +214,45 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     SyncSensorSweepPosition();
     steeringTarget = firstTarget;
 
-    activeIntersection = FindIntersectionForStopper(currentStopperRail.Get());
-    intersectionEntryStopper = currentStopperRail;
-    intersectionSpeedRestored = false;
-    intersectionReleaseRemaining = 0.0f;
+    EnterIntersection(crossing_.FindForStopper(currentStopperRail.Get()));
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("SWIPE from '{}' -> path '{}', curve lock {}, path nodes {} ({}), active intersection '{}'",
                                     NameOf(currentStopperRail.Get()), chosenPath->gameObject()->Name(),
-                                    curveLockRemainingCount, pathChainNodes.size(), DescribePathChain(),
-                                    NameOf(activeIntersection.Get(), "NONE (stopper not listed in any IntersectionManager)")));
-    }
-    if (IntersectionManager* crossing = activeIntersection.Get()) {
-        BeginIntersectionStopperCooldown(crossing, CalculateIntersectionClearDistance());
+                                    pathChain_.CurveLockRemaining(), pathChain_.Nodes().size(), pathChain_.Describe(),
+                                    NameOf(crossing_.Active(), "NONE (stopper not listed in any IntersectionManager)")));
     }
     currentSpeed = targetSpeed = GetCruiseSpeed();
     if (Rails* stopper = currentStopperRail.Get()) stopper->HideIndicators();
     isWaitingAtStopper = false;
     currentStopperRail = nullptr;
-    stopperWaitTimer = 0.0f;
-    if (helperUIShown) {
-        if (UIManager* ui = UIManager::Instance(); ui && ui->uiHelper()) ui->uiHelper()->HideHelper();
-    }
-    helperUIShown = false;
+    if (helperHand_.Reset()) HideHelperHand();
+}
+
+void TrainController::EnterIntersection(IntersectionManager* intersection) {
+    const IntersectionCrossing::Entered entered =
+        crossing_.Enter(intersection, currentStopperRail.Get(), CalculateIntersectionClearDistance());
+    if (entered.stoppersBackOn) entered.stoppersBackOn->SetStoppersActive(true);
+    if (entered.stoppersOff) entered.stoppersOff->SetStoppersActive(false);
 }
 
 void TrainController::BuildPathChain(engine::Transform* chosenPath) {
-    pathChainNodes.clear();
-    pendingRailAfterChain = nullptr;
-    pathChainNext = 0;
-    if (!chosenPath) return;
-    for (Rails* r : chosenPath->gameObject()->GetComponentsInChildren<Rails>(false)) {
-        if (r->railType != Rails::RailType::Stopper && r->gameObject()->ActiveInHierarchy()) {
-            pathChainNodes.emplace_back(r->transform());
-        }
-    }
-    if (pathChainNodes.empty()) {
-        engine::Log::Warning("[LOCO] Path '{}' has no rail pieces: the train steers to the path object itself.",
-                             chosenPath->gameObject()->Name());
-        return;
-    }
-    if (pathChainNodes.size() == 1) {
-        engine::Log::Warning("[LOCO] Path '{}' has a single rail piece: the train steers straight to it.",
-                             chosenPath->gameObject()->Name());
-        return;
-    }
-    const engine::Vector3 reference =
+    const engine::Vector3 from =
         currentStopperRail ? currentStopperRail->transform()->Position() : transform()->Position();
-    if (FlatSqrDistance(pathChainNodes.back()->Position(), reference) <
-        FlatSqrDistance(pathChainNodes.front()->Position(), reference)) {
-        std::reverse(pathChainNodes.begin(), pathChainNodes.end());
+    switch (pathChain_.Build(chosenPath, from)) {
+        case PathChain::Built::NoPieces:
+            engine::Log::Warning("[LOCO] Path '{}' has no rail pieces: the train steers to the path object itself.",
+                                 chosenPath->gameObject()->Name());
+            break;
+        case PathChain::Built::SinglePiece:
+            engine::Log::Warning("[LOCO] Path '{}' has a single rail piece: the train steers straight to it.",
+                                 chosenPath->gameObject()->Name());
+            break;
+        case PathChain::Built::Chain: break;
     }
-}
-
-std::string TrainController::DescribePathChain() const {
-    if (pathChainNodes.empty()) return "none";
-    std::string out;
-    for (const auto& node : pathChainNodes) {
-        if (!out.empty()) out += " -> ";
-        const engine::Vector3 p = node ? node->Position() : engine::Vector3(0.0f);
-        out += fmt::format("({:.2f},{:.2f})", p.x, p.z);
-    }
-    return out;
 }
 
 void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engine::Transform>>& finishedNodes) {
-    engine::Ref<engine::Transform> candidate = pendingRailAfterChain;
-    pendingRailAfterChain = nullptr;
+    engine::Ref<engine::Transform> candidate = pathChain_.TakePendingRail();
     if (engine::Transform* c = candidate.Get(); c && c->gameObject()->ActiveInHierarchy() && !Contains(finishedNodes, c)) {
         const engine::Vector3 p = c->Position();
         if (logIntersectionDecisions) {
@@ -333,9 +264,7 @@ void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engin
     }
     TrainSensor* sensor = sensorFront.Get();
     if (!sensor) return;
-    engine::Vector3 f = transform()->Forward();
-    f.y = 0.0f;
-    f = f.x * f.x + f.z * f.z > 1e-4f ? glm::normalize(f) : lastHeading;
+    const engine::Vector3 f = steering_.FlatForward(transform()->Forward());
     const engine::Vector3 origin = transform()->Position();
     Rails* best = nullptr;
     float bestScore = 0.0f;
@@ -363,27 +292,12 @@ void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engin
     HandleFrontContact(best->transform());
 }
 
-void TrainController::BeginIntersectionStopperCooldown(IntersectionManager* intersection, float clearDistance) {
-    if (IntersectionManager* previous = intersectionCooldownTarget.Get(); previous && previous != intersection) {
-        previous->SetStoppersActive(true);
-    }
-    intersectionCooldownTarget = intersection;
-    intersectionClearDistanceRemaining = clearDistance;
-    if (intersection) intersection->SetStoppersActive(false);
-}
-
-void TrainController::ReleaseActiveIntersection() {
-    intersectionReleaseRemaining = 0.0f;
-    IntersectionManager* crossing = activeIntersection.Get();
-    if (!crossing) return;
+void TrainController::ReleaseActiveIntersection(IntersectionManager* released, bool snapToFullSpeed) {
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("Released active intersection '{}' after leaving it (speed restored by exit stopper: {})",
-                                    NameOf(crossing), intersectionSpeedRestored ? "True" : "False"));
+                                    NameOf(released), snapToFullSpeed ? "False" : "True"));
     }
-    activeIntersection = nullptr;
-    intersectionEntryStopper = nullptr;
-    if (!intersectionSpeedRestored) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
-    intersectionSpeedRestored = false;
+    if (snapToFullSpeed) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
 }
 
 void TrainController::LogRunState() const {
@@ -403,7 +317,7 @@ void TrainController::LogRunState() const {
         "RUN STATE at loco start: level index {}, TrainControllers {}, WagonControllers {}, IntersectionManagers {}, "
         "Rails total {} (stoppers {}, active {}; normals {}, inactive {}; curves {}), timeScale {}, fixedDeltaTime {}",
         manager ? manager->CurrentLevelIndex() : -1, engine::FindObjectsOfType<TrainController>(true).size(),
-        engine::FindObjectsOfType<WagonController>(true).size(), allIntersections.size(), all.size(), stoppers,
+        engine::FindObjectsOfType<WagonController>(true).size(), crossing_.IntersectionCount(), all.size(), stoppers,
         activeStoppers, normals, inactiveNormals, curves, engine::Time::timeScale(), engine::Time::fixedDeltaTime()));
 }
 

@@ -6,6 +6,7 @@
 #include "CameraController.h"
 #include "GameSettingsManager.h"
 #include "HapticManager.h"
+#include "LevelElement.h"
 #include "LevelManager.h"
 #include "ParticlesSystemManager.h"
 #include "SaveController.h"
@@ -123,12 +124,7 @@ void TrainController::TriggerCarBounce(engine::Transform*) {
         if (!t) continue;
         engine::Transform* body = nullptr;
         if (t == transform()) {
-            for (const auto& model : spawnedSkinModels) {
-                if (model && model->ActiveInHierarchy()) {
-                    body = model->transform();
-                    break;
-                }
-            }
+            if (engine::GameObject* model = skins_.ShownModel()) body = model->transform();
         } else if (t->GetComponent<WagonController>()) {
             for (engine::Transform* child : t->Children()) {
                 if (child->gameObject()->Name().find("Sensor") == std::string::npos && child->gameObject()->ActiveInHierarchy()) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "NameMatch.h"
+#include "LevelElement.h"
+#include "ParticlesSystem.h"
 #include "ProjectSetting.h"
 #include "TrainController.h"
 #include "TrainNose.h"
@@ -18,10 +20,10 @@ namespace Velmor::Quenderholt {
 
 void TrainController::InitializeAllSkins() {
     if (!gameObject()->IsInLoadedScene() || !trainPlaceholder || !trainSkinData) return;
-    for (const auto& model : spawnedSkinModels) {
+    for (const auto& model : skins_.models) {
         if (model) engine::Destroy(model.Get());
     }
-    spawnedSkinModels.clear();
+    skins_.models.clear();
 
     engine::Transform* placeholder = trainPlaceholder.Get();
     placeholder->gameObject()->SetActive(true);
@@ -30,7 +32,7 @@ void TrainController::InitializeAllSkins() {
     for (size_t i = 0; i < skins.size(); ++i) {
         const TrainSkinEntry& entry = skins[i];
         if (!entry.modelPrefab) {
-            spawnedSkinModels.emplace_back(nullptr);
+            skins_.models.emplace_back(nullptr);
             continue;
         }
         engine::GameObject* model =
@@ -40,21 +42,19 @@ void TrainController::InitializeAllSkins() {
         model->transform()->SetLocalRotation(placeholder->LocalRotation());
         model->transform()->SetLocalScale(placeholder->LocalScale());
         model->SetActive(false);
-        spawnedSkinModels.emplace_back(model);
+        skins_.models.emplace_back(model);
     }
     placeholder->gameObject()->SetActive(false);
 }
 
 void TrainController::ApplySkins(int locoIndex, int wagonIndex) {
-    appliedLocomotiveSkin_ = locoIndex;
-    appliedWagonSkin_ = wagonIndex;
-    hasRequestedSkins_ = true;
+    skins_.Request(locoIndex, wagonIndex);
     ApplySkinsUnremembered(locoIndex, wagonIndex);
 }
 
 void TrainController::ApplySkinsUnremembered(int locoIndex, int wagonIndex) {
-    if (spawnedSkinModels.empty()) InitializeAllSkins();
-    const int models = static_cast<int>(spawnedSkinModels.size());
+    if (skins_.models.empty()) InitializeAllSkins();
+    const int models = static_cast<int>(skins_.models.size());
     if (models > 0) {
         const int shown = std::clamp(locoIndex, 0, models - 1);
         if (shown != locoIndex) {
@@ -62,7 +62,7 @@ void TrainController::ApplySkinsUnremembered(int locoIndex, int wagonIndex) {
                                  gameObject()->Name(), locoIndex, models - 1, shown);
         }
         for (int i = 0; i < models; ++i) {
-            if (engine::GameObject* model = spawnedSkinModels[static_cast<size_t>(i)].Get()) model->SetActive(i == shown);
+            if (engine::GameObject* model = skins_.models[static_cast<size_t>(i)].Get()) model->SetActive(i == shown);
         }
     }
     if (wagonSkinData && !wagonSkinData->wagonSkins.empty()) {

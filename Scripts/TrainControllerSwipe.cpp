@@ -1,6 +1,7 @@
 // The locomotive's per-frame step: the swipe that picks a path at a stopper, the tutorial-hand timer while
 // the player hesitates there, and the moving sound kept in step with the motion.
 #include <cmath>
+#include <optional>
 
 #include "AudioManager.h"
 #include "GameSettingsManager.h"
@@ -38,21 +39,17 @@ void TrainController::Update() {
 void TrainController::UpdateHelperTimer() {
     UIManager* ui = UIManager::Instance();
     if (!isWaitingAtStopper || !ui || !ui->uiHelper()) return;
-    if (ui->IsBlockingUIActive()) {
-        stopperWaitTimer = 0.0f;
-        if (helperUIShown) {
-            ui->uiHelper()->HideHelper();
-            helperUIShown = false;
-        }
-        return;
+    std::optional<float> waitTime;
+    if (LevelManager* levels = LevelManager::Instance()) waitTime = levels->helperUIWaitTime;
+    switch (helperHand_.Tick(engine::Time::deltaTime(), ui->IsBlockingUIActive(), waitTime)) {
+        case HelperHandTimer::Action::Show: ui->uiHelper()->ShowHelper(); break;
+        case HelperHandTimer::Action::Hide: ui->uiHelper()->HideHelper(); break;
+        case HelperHandTimer::Action::None: break;
     }
-    if (helperUIShown) return;
-    stopperWaitTimer += engine::Time::deltaTime();
-    LevelManager* levels = LevelManager::Instance();
-    if (levels && stopperWaitTimer >= levels->helperUIWaitTime) {
-        ui->uiHelper()->ShowHelper();
-        helperUIShown = true;
-    }
+}
+
+void TrainController::HideHelperHand() {
+    if (UIManager* ui = UIManager::Instance(); ui && ui->uiHelper()) ui->uiHelper()->HideHelper();
 }
 
 void TrainController::UpdateMovingAudioState() {
@@ -68,20 +65,18 @@ void TrainController::UpdateMovingAudioState() {
 void TrainController::TrackSwipeInput() {
     UIGameplay* hud = cachedUIGameplay.Get();
     if (!hud || !hud->gameObject()->ActiveInHierarchy()) {
-        isTrackingSwipe = false;
+        swipe_.Cancel();
         return;
     }
     if (engine::Input::GetMouseButtonDown(0)) {
         const engine::Vector2 position = engine::Input::MousePosition();
         const engine::RectTransform* area = hud->safeZoneArea.Get();
         if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(*area, position, cachedUICamera.Get())) {
-            swipeStartPos = position;
-            isTrackingSwipe = true;
+            swipe_.Press(position);
         }
     }
-    if (!isTrackingSwipe || !engine::Input::GetMouseButtonUp(0)) return;
-    const engine::Vector2 delta = engine::Input::MousePosition() - swipeStartPos;
-    isTrackingSwipe = false;
+    if (!swipe_.IsTracking() || !engine::Input::GetMouseButtonUp(0)) return;
+    const engine::Vector2 delta = *swipe_.Release(engine::Input::MousePosition());
     if (!isWaitingAtStopper || !currentStopperRail) return;
     if (std::sqrt(delta.x * delta.x + delta.y * delta.y) < GameSettingsManager::MinSwipeDistance()) return;
 
@@ -100,22 +95,20 @@ void TrainController::TrackSwipeInput() {
 
 engine::Transform* TrainController::ParseSwipeToRelativePath(const engine::Vector2& delta) const {
     Rails* stopper = currentStopperRail.Get();
-    const float lengthSquared = delta.x * delta.x + delta.y * delta.y;
-    if (!stopper || lengthSquared < 1e-4f) return nullptr;
-    const float length = std::sqrt(lengthSquared);
-    // The screen's right is world +x and its up is world +z.
-    const float sx = delta.x / length, sz = delta.y / length;
+    if (!stopper) return nullptr;
     const engine::Vector3 forward = transform()->Forward();
-    float hx = lastHeading.x, hz = lastHeading.z;
+    engine::Vector2 heading(steering_.Heading().x, steering_.Heading().z);
     if (forward.x * forward.x + forward.z * forward.z > 1e-4f) {
         const float n = std::sqrt(forward.x * forward.x + forward.z * forward.z);
-        hx = forward.x / n;
-        hz = forward.z / n;
+        heading = engine::Vector2(forward.x / n, forward.z / n);
     }
-    const float lateral = sx * hz - sz * hx;  // towards the train's right
-    const float along = sx * hx + sz * hz;
-    if (std::fabs(lateral) > std::fabs(along)) return lateral > 0.0f ? stopper->pathRight.Get() : stopper->pathLeft.Get();
-    return along > 0.0f ? stopper->pathForward.Get() : nullptr;
+    switch (SwipeGesture::Classify(delta, heading)) {
+        case SwipeDirection::Right: return stopper->pathRight.Get();
+        case SwipeDirection::Left: return stopper->pathLeft.Get();
+        case SwipeDirection::Forward: return stopper->pathForward.Get();
+        case SwipeDirection::None: break;
+    }
+    return nullptr;
 }
 
 }  // namespace Velmor::Quenderholt

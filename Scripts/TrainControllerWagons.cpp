@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "LevelElement.h"
 #include "TrainController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -10,7 +11,6 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/MeshRenderer.h"
 
 namespace Velmor::Quenderholt {
 
@@ -93,68 +93,26 @@ engine::GameObject* TrainController::ResolveWagonPrefab(bool isGoldRail) {
 }
 
 float TrainController::UsableLength(float value, float fallback, std::string_view what) {
-    if (std::isfinite(value) && value > 0.0f) return value;
-    if (!warnedBadLength_) {
-        warnedBadLength_ = true;
-        engine::Log::Warning("[LOCO] '{}': {} {} is not a usable length; using {}.", gameObject()->Name(), what, value,
-                             fallback);
-    }
-    return fallback;
+    return spacing_.Usable(value, fallback, what, gameObject()->Name());
 }
 
 float TrainController::GetSegmentMeasuredLength(engine::Transform* segment) {
-    if (segment == transform()) return GetLocomotiveMeasuredLength();
+    if (segment == transform()) return spacing_.LocomotiveLength(gameObject(), locomotiveSpacing);
     WagonController* wagon = segment ? segment->GetComponent<WagonController>() : nullptr;
     if (!wagon) return UsableLength(wagonSpacing, 1.0f, "wagonSpacing");
-    if (wagon->measuredLength < 0.0f) wagon->measuredLength = MeasureInstanceLength(wagon->gameObject(), wagonSpacing);
+    if (wagon->measuredLength < 0.0f) wagon->measuredLength = CarSpacing::MeasureLength(wagon->gameObject(), wagonSpacing);
     return UsableLength(wagon->measuredLength, UsableLength(wagonSpacing, 1.0f, "wagonSpacing"), "measuredLength");
-}
-
-float TrainController::GetLocomotiveMeasuredLength() {
-    if (cachedLocomotiveLength < 0.0f) cachedLocomotiveLength = MeasureInstanceLength(gameObject(), locomotiveSpacing);
-    return UsableLength(cachedLocomotiveLength, 1.0f, "locomotive length");
 }
 
 float TrainController::GetOrMeasurePrefabLength(engine::GameObject* prefab, float fallbackLength) {
     if (!prefab) return UsableLength(fallbackLength, 1.0f, "wagonSpacing");
-    if (auto it = measuredPrefabLengthCache.find(prefab); it != measuredPrefabLengthCache.end()) return it->second;
+    if (const float* known = spacing_.PrefabLength(prefab)) return *known;
     engine::GameObject* probe = engine::Instantiate(prefab, engine::Vector3(0.0f), engine::Math::Identity());
     // The probe is measured and gone before anything of it runs a frame.
-    const float length = UsableLength(MeasureInstanceLength(probe, fallbackLength), 1.0f, "wagonSpacing");
+    const float length = UsableLength(CarSpacing::MeasureLength(probe, fallbackLength), 1.0f, "wagonSpacing");
     engine::DestroyImmediate(probe);
-    measuredPrefabLengthCache[prefab] = length;
+    spacing_.RememberPrefabLength(prefab, length);
     return length;
-}
-
-float TrainController::MeasureInstanceLength(engine::GameObject* instance, float fallbackLength) const {
-    if (!instance) return fallbackLength;
-    std::vector<engine::MeshRenderer*> renderers = instance->GetComponentsInChildren<engine::MeshRenderer>(false);
-    const engine::Vector3 f = instance->transform()->Forward();
-    const engine::Vector3 o = instance->transform()->Position();
-    float lowest = 0.0f, highest = 0.0f;
-    bool counted = false;
-    for (engine::MeshRenderer* r : renderers) {
-        // Particle effects draw through their own component, never a mesh renderer, so they count for nothing.
-        if (NamedSensor(r->gameObject())) continue;
-        const engine::Bounds b = r->bounds();
-        for (int corner = 0; corner < 8; ++corner) {
-            const engine::Vector3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
-            const float projection = glm::dot(f, b.center + sign * b.extents - o);
-            lowest = counted ? std::min(lowest, projection) : projection;
-            highest = counted ? std::max(highest, projection) : projection;
-            counted = true;
-        }
-    }
-    if (!counted || !(lowest <= highest)) return fallbackLength;
-    const float length = highest - lowest;
-    return length > 0.05f ? length : fallbackLength;
-}
-
-const std::vector<HistoryPoint>* TrainController::GetHistoryFor(engine::Transform* referenceSegment) const {
-    if (!referenceSegment) return nullptr;
-    if (referenceSegment == transform()) return &locomotiveHistory;
-    if (WagonController* wagon = referenceSegment->GetComponent<WagonController>()) return &wagon->ownPositionHistory;
-    return nullptr;
 }
 
 void TrainController::ResolvePositionAlongRail(engine::Transform* referenceSegment, float distance,
@@ -165,7 +123,7 @@ void TrainController::ResolvePositionAlongRail(engine::Transform* referenceSegme
         rotation = transform()->Rotation();
         return;
     }
-    const std::vector<HistoryPoint>* path = GetHistoryFor(referenceSegment);
+    const std::vector<HistoryPoint>* path = CarSpacing::HistoryOf(referenceSegment, transform(), locomotiveHistory);
     if (!path || path->empty()) {
         const engine::Vector3 p = referenceSegment->Position();
         const engine::Vector3 f = referenceSegment->Forward();
