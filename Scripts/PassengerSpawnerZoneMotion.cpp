@@ -18,10 +18,6 @@ constexpr float kArriveSqrDistance = 0.0025f;
 constexpr float kTurnSqrDistance = 0.001f;
 constexpr int kWanderTries = 15;
 
-float FlatSqrDistance(const engine::Vector3& a, const engine::Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 }  // namespace
 
 void PassengerSpawnerZone::GetZoneBounds(float& minX, float& maxX, float& minZ, float& maxZ) const {
@@ -45,7 +41,7 @@ void PassengerSpawnerZone::ExecutePassengerWander(ActivePassenger& ap) {
         const float lift = std::abs(std::sin(ap.hopPhase * engine::Math::Pi));
         const float step = c.walkSpeed * (0.4f + 0.9f * std::min(lift, 1.0f)) * dt;
         ap.groundPos = engine::Math::MoveTowards(ap.groundPos, ap.currentTargetPos, step);
-        if (FlatSqrDistance(ap.groundPos, ap.currentTargetPos) > kTurnSqrDistance) {
+        if (engine::Math::FlatSqrDistance(ap.groundPos, ap.currentTargetPos) > kTurnSqrDistance) {
             const engine::Vector3 heading(ap.currentTargetPos.x - ap.groundPos.x, 0.0f, ap.currentTargetPos.z - ap.groundPos.z);
             t->SetRotation(engine::Math::Slerp(t->Rotation(), engine::Math::LookRotation(heading, engine::kUp), dt * kTurnRate));
         }
@@ -92,8 +88,8 @@ bool PassengerSpawnerZone::IsClearOfOtherPassengers(const engine::Vector3& testP
     const float r2 = separationRadius * separationRadius;
     for (const ActivePassenger& other : activePassengers) {
         if (&other == self || !other.instance || other.isCollected) continue;
-        if (FlatSqrDistance(other.groundPos, testPos) < r2) return false;
-        if (other.isMoving && FlatSqrDistance(other.currentTargetPos, testPos) < r2) return false;
+        if (engine::Math::FlatSqrDistance(other.groundPos, testPos) < r2) return false;
+        if (other.isMoving && engine::Math::FlatSqrDistance(other.currentTargetPos, testPos) < r2) return false;
     }
     return true;
 }
@@ -103,7 +99,7 @@ engine::Vector3 PassengerSpawnerZone::ComputeSeparation(const ActivePassenger& s
     if (separationRadius <= 0.01f) return push;
     for (const ActivePassenger& other : activePassengers) {
         if (&other == &self || !other.instance || other.isCollected) continue;
-        const float d2 = FlatSqrDistance(self.groundPos, other.groundPos);
+        const float d2 = engine::Math::FlatSqrDistance(self.groundPos, other.groundPos);
         if (d2 >= separationRadius * separationRadius) continue;
         if (d2 < 0.000001f) {
             // Two on the same spot: each leaves in a direction of its own.

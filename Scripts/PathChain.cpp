@@ -9,15 +9,6 @@
 
 namespace Velmor::Quenderholt {
 
-namespace {
-
-float FlatSqrDistance(const engine::Vector3& a, const engine::Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
-}  // namespace
-
 PathChain::Built PathChain::Build(engine::Transform* chosenPath, const engine::Vector3& from) {
     Clear();
     if (chosenPath) {
@@ -29,7 +20,7 @@ PathChain::Built PathChain::Build(engine::Transform* chosenPath, const engine::V
     }
     if (nodes_.empty()) return Built::NoPieces;
     if (nodes_.size() == 1) return Built::SinglePiece;
-    if (FlatSqrDistance(nodes_.back()->Position(), from) < FlatSqrDistance(nodes_.front()->Position(), from)) {
+    if (engine::Math::FlatSqrDistance(nodes_.back()->Position(), from) < engine::Math::FlatSqrDistance(nodes_.front()->Position(), from)) {
         std::reverse(nodes_.begin(), nodes_.end());
     }
     return Built::Chain;
@@ -51,7 +42,7 @@ PathChain::Step PathChain::Advance(const engine::Vector3& trainPosition, float r
     while (IsFollowing()) {
         if (engine::Transform* node = nodes_[static_cast<size_t>(next_)].Get()) {
             const engine::Vector3 n = node->Position();
-            if (std::sqrt(FlatSqrDistance(n, trainPosition)) > reach) break;
+            if (std::sqrt(engine::Math::FlatSqrDistance(n, trainPosition)) > reach) break;
             step.reached.push_back({next_ + 1, n});
         }
         ++next_;

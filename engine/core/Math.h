@@ -66,6 +66,11 @@ float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
 Vector3 ProjectOnPlane(const Vector3& v, const Vector3& normal);
 Vector3 Normalized(const Vector3& v);                 // zero stays zero
 float SqrMagnitude(const Vector3& v);
+// The squared distance on the ground plane: x and z only.
+inline float FlatSqrDistance(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
 
 Quaternion Identity();
 Quaternion AngleAxis(float degrees, const Vector3& axis);
