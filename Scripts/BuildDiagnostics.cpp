@@ -23,6 +23,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/core/Version.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Device.h"
 #include "engine/render/Shader.h"
@@ -69,8 +70,8 @@ private:
 };
 
 void ReportBuild(ReportWriter& w) {
-    w.Info(fmt::format("engine: Quenderholt native engine, platform {}, scripting back end native C++, dev build: {}",
-                       engine::Device::PlatformName(), YesNo(engine::Device::IsDebugBuild())));
+    w.Info(fmt::format("engine: Quenderholt native engine {}, platform {}, scripting back end native C++, dev build: {}",
+                       engine::kEngineVersion, engine::Device::PlatformName(), YesNo(engine::Device::IsDebugBuild())));
     w.Info(fmt::format("targetFrameRate {}, vSync {}, screen {:.0f}Hz, fixedDeltaTime {}, timeScale {}",
                        engine::Device::TargetFrameRate(), engine::Device::VSyncCount(),
                        engine::Device::ScreenRefreshRate(), UpToDecimals(engine::Time::fixedDeltaTime(), 4),

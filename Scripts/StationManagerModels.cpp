@@ -49,8 +49,10 @@ int LayerOr(std::string_view name, int fallback) {
     return layer >= 0 ? layer : fallback;
 }
 
+// Both forms, so that a shader reading the reference as an integer finds it as well as one reading a float.
 void SetReference(engine::Material& material, int ref) {
-    material.SetFloat("_RefValue", static_cast<float>(ref));  // the shaders declare it a float
+    material.SetInt("_RefValue", ref);
+    material.SetFloat("_RefValue", static_cast<float>(ref));
 }
 
 // The first of the colour properties the material has, else white.

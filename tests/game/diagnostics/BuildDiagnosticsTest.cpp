@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Version.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/ImmediateGUI.h"
@@ -134,10 +136,14 @@ TEST_F(Diagnostics, RunTimeFactsNameTheBuildAndTheDisplay) {
     }
     engine::Device::Reset();
     const std::string all = BuildDiagnostics::BuildReport("manual").all;
-    EXPECT_NE(all.find(fmt::format("INFO engine: Quenderholt native engine, platform {}, scripting back end native C++, "
-                                   "dev build: {}\n",
-                                   engine::Device::PlatformName(), engine::Device::IsDebugBuild() ? "True" : "False")),
-              std::string::npos)
+    int major = -1, minor = -1, patch = -1;
+    char rest = 0;
+    EXPECT_EQ(std::sscanf(std::string(engine::kEngineVersion).c_str(), "%d.%d.%d%c", &major, &minor, &patch, &rest), 3)
+        << "the build gives the engine its version: '" << engine::kEngineVersion << "'";
+    EXPECT_TRUE(HasLine(all, fmt::format("INFO engine: Quenderholt native engine {}, platform {}, scripting back end "
+                                         "native C++, dev build: {}",
+                                         engine::kEngineVersion, engine::Device::PlatformName(),
+                                         engine::Device::IsDebugBuild() ? "True" : "False")))
         << all;
 }
 

@@ -179,6 +179,7 @@ TEST_F(StationModels, EachSlotModelAndItsMaskShareTheSlotsStencilReferenceOnTheU
         engine::Material* material = SlotModelMaterial(skin);
         EXPECT_EQ(material->shader()->Name(), "Custom/URP_StencilSubject");
         EXPECT_FLOAT_EQ(material->GetFloat("_RefValue"), 100.0f + skin);
+        EXPECT_EQ(material->GetInt("_RefValue"), 100 + skin);
 
         engine::Transform* mask = slot->transform()->Find("Train_Zone_" + std::to_string(skin));
         ASSERT_NE(mask, nullptr);
@@ -186,6 +187,7 @@ TEST_F(StationModels, EachSlotModelAndItsMaskShareTheSlotsStencilReferenceOnTheU
         EXPECT_EQ(mask->gameObject()->Layer(), kUILayer);
         engine::Material* maskMaterial = mask->gameObject()->GetComponent<engine::MeshRenderer>()->sharedMaterial();
         EXPECT_FLOAT_EQ(maskMaterial->GetFloat("_RefValue"), 100.0f + skin);
+        EXPECT_EQ(maskMaterial->GetInt("_RefValue"), 100 + skin);
         EXPECT_FALSE(slot->transform()->Find("Train_Placeholder")->gameObject()->ActiveSelf()) << "the anchor is hidden";
     }
     // Skin 8 is locked: its model is recoloured and switched to the stencil shader, on its own material.

@@ -8,7 +8,6 @@
 
 #include "TrainTestSupport.h"
 #include "TrainTestWorld.h"
-#include "engine/core/Log.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -88,14 +87,14 @@ TEST_F(TrainDecisions, APathListedFromItsFarEndIsTakenFromItsNearEnd) {
         if (farEndFirst) std::reverse(listed.begin(), listed.end());
         start_->pathRight = Path("Right", listed);
         for (float x = 2.0f; x <= 3.5f; x += 0.5f) Piece("R" + std::to_string(x), {x, 0, 2.0f});
-        Piece("End", {4.0f, 0, 2.0f}, Type::Stopper);
+        Rails* end = Piece("End", {4.0f, 0, 2.0f}, Type::Stopper);
         TrainController* t = LocoWaitingAtStart();
 
         t->ExecutePathTransition(start_->pathRight.Get());
         ASSERT_NE(t->SteeringTarget(), nullptr);
         EXPECT_TRUE(Near(t->SteeringTarget()->Position(), turn.front()));
         RunUntil([&] { return t->IsWaitingAtStopper(); });
-        EXPECT_EQ(Name(t->CurrentStopperRail() ? t->CurrentStopperRail()->transform() : nullptr), "End");
+        EXPECT_EQ(t->CurrentStopperRail(), end);
     }
 }
 
