@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "HapticManager.h"
+#include <optional>
+
 #include "PassengerTestWorld.h"
 #include "TrainNose.h"
-#include "engine/platform/JavaBridge.h"
-#include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "game/RecordingPhone.h"
 
 namespace Velmor::Quenderholt::passengertest {
 namespace {
@@ -18,15 +18,13 @@ class PassengerRules : public PassengerWorld {
 protected:
     void SetUp() override {
         PassengerWorld::SetUp();
-        HapticManager::ResetForTests();
-        engine::JavaBridge::SetBackend(std::make_unique<engine::DesktopJavaBridge>(engine::DesktopJavaBridge::Options{}));
+        phone_.emplace();
     }
     void TearDown() override {
-        HapticManager::ResetForTests();
-        engine::JavaBridge::SetBackend(nullptr);
+        phone_.reset();
         PassengerWorld::TearDown();
     }
-    static int Vibrations() { return static_cast<int>(engine::JavaBridge::Desktop()->Vibrations().size()); }
+    int Vibrations() const { return phone_->Vibrations(); }
 
     // A straight track along +Z at x = 0 with the locomotive at its start.
     void Track() {
@@ -46,6 +44,7 @@ protected:
         return Zone({x, 0, 10.0f}, {2, 2}, config);
     }
     TrainController* train_ = nullptr;
+    std::optional<testing_phone::RecordingPhone> phone_;
 };
 
 TEST_F(PassengerRules, WalkTargetsKeepTheirClearanceFromTheRails) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
-#include "HapticManager.h"
 #include "LevelElement.h"
 #include "LevelManager.h"
 #include "SaveController.h"
@@ -13,10 +13,9 @@
 #include "UI/UIDev.h"
 #include "UI/UISettings.h"
 #include "UI/UIStation.h"
+#include "game/RecordingPhone.h"
 #include "game/level/LevelTestWorld.h"
-#include "engine/platform/JavaBridge.h"
 #include "engine/platform/Preferences.h"
-#include "engine/platform/desktop/DesktopJavaBridge.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -26,20 +25,18 @@ protected:
     void SetUp() override {
         SaveController::ResetStaticStateForTests();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        HapticManager::ResetForTests();
-        engine::JavaBridge::SetBackend(std::make_unique<engine::DesktopJavaBridge>(engine::DesktopJavaBridge::Options{}));
+        phone_.emplace();
         LevelWorld::SetUp();
     }
     void TearDown() override {
         LevelWorld::TearDown();
         LevelManager::OnLevelLoadedEvent.Clear();
         LevelManager::OnPassengerAddedEvent.Clear();
-        HapticManager::ResetForTests();
-        engine::JavaBridge::SetBackend(nullptr);
+        phone_.reset();
         SaveController::ResetStaticStateForTests();
         engine::Preferences::ReleaseBackend();
     }
-    static int Vibrations() { return static_cast<int>(engine::JavaBridge::Desktop()->Vibrations().size()); }
+    int Vibrations() const { return phone_->Vibrations(); }
 
     // The level flow on three regular levels, started on `level`.
     LevelManager* Levels(int level) {
@@ -58,6 +55,7 @@ protected:
     static engine::Button* ButtonUnder(engine::GameObject* parent, const char* name) {
         return engine::CreateUIObject(name, parent->transform())->AddComponent<engine::Button>();
     }
+    std::optional<testing_phone::RecordingPhone> phone_;
 };
 
 TEST_F(SettingsAndDevPanels, EachSwitchStoresItsOwnValue) {
