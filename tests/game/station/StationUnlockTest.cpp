@@ -1,7 +1,8 @@
 // The station's random unlock as the player meets it, with live locomotives in the scene, a phone that
 // records its vibrations and the audio manager on the loopback device: the draw can land on any locked skin of
-// the page shown and on nothing else, a buy click vibrates once and flashes 10 to 14 clicks before the closing
-// ones, the train the station dresses bounces after an unlock, and a train whose victory has begun keeps its skin.
+// the page shown and on nothing else, after any of 10 to 14 flashes; a buy click vibrates once and its flash
+// clicks come before the closing ones; the train the station dresses bounces after an unlock; and a train
+// whose victory has begun keeps its skin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,12 +111,13 @@ protected:
     std::optional<testing_phone::RecordingPhone> phone_;
 };
 
-TEST_F(StationUnlock, TheDrawCanLandOnEveryLockedSkinOfThePageAndOnNothingElse) {
+TEST_F(StationUnlock, TheDrawCanLandOnEveryLockedSkinOfThePageAndOnNothingElseWithTenToFourteenFlashes) {
     const std::set<int> locked = {1, 2, 4, 6, 7, 8};  // of the first page; 0, 3 and 5 are owned
-    std::set<int> drawn;
+    std::set<int> drawn, flashCounts;
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE(seed);
         Fresh();
+        Sounds();
         SaveController::SetPlayerCoins(1000);
         SaveController::SetUnlockedSkins({0, 3, 5});
         ShowStation();
@@ -123,8 +125,10 @@ TEST_F(StationUnlock, TheDrawCanLandOnEveryLockedSkinOfThePageAndOnNothingElse) 
         const int winner = BuyAndReveal();
         ASSERT_TRUE(locked.contains(winner)) << winner;
         drawn.insert(winner);
+        flashCounts.insert(TimesPlayed(click01_));
     }
     EXPECT_EQ(drawn, locked);
+    EXPECT_EQ(flashCounts, (std::set<int>{10, 11, 12, 13, 14}));
 }
 
 TEST_F(StationUnlock, ABuyClickVibratesOnceAndFlashesTenToFourteenClicksBeforeTheClosingClick) {
