@@ -1,0 +1,28 @@
+#pragma once
+// A phone whose vibrator records every vibration, for tests of what the player feels; the vibration binding
+// starts afresh with it and is let go with it.
+#include <memory>
+
+#include "HapticManager.h"
+#include "engine/platform/JavaBridge.h"
+#include "engine/platform/desktop/DesktopJavaBridge.h"
+
+namespace Velmor::Quenderholt::testing_phone {
+
+class RecordingPhone {
+public:
+    RecordingPhone() {
+        HapticManager::ResetForTests();
+        engine::JavaBridge::SetBackend(std::make_unique<engine::DesktopJavaBridge>(engine::DesktopJavaBridge::Options{}));
+    }
+    ~RecordingPhone() {
+        HapticManager::ResetForTests();
+        engine::JavaBridge::SetBackend(nullptr);
+    }
+    RecordingPhone(const RecordingPhone&) = delete;
+    RecordingPhone& operator=(const RecordingPhone&) = delete;
+
+    int Vibrations() const { return static_cast<int>(engine::JavaBridge::Desktop()->Vibrations().size()); }
+};
+
+}  // namespace Velmor::Quenderholt::testing_phone
