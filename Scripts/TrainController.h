@@ -123,30 +123,18 @@ public:
     void TriggerVictorySequence(std::function<void()> onComplete);
     void TriggerCarBounce(engine::Transform* car);
 
-    // --- read-only views for the level flow, the screens and tests ---
-    float CurrentSpeed() const { return currentSpeed; }
-    float TargetSpeed() const { return targetSpeed; }
+    // --- read-only views for the level flow and the screens ---
     bool IsWaitingAtStopper() const { return isWaitingAtStopper; }
-    bool IsPausedForGoalPickup() const { return isPausedForGoalPickup; }
     bool IsCrashed() const { return isCrashed; }
     bool HasWon() const { return isLevelComplete; }
     Rails* CurrentStopperRail() const { return currentStopperRail.Get(); }
-    engine::Transform* SteeringTarget() const { return steeringTarget.Get(); }
-    IntersectionManager* ActiveIntersection() const { return crossing_.Active(); }
-    IntersectionManager* IntersectionCooldownTarget() const { return crossing_.CooldownTarget(); }
-    int CurveLockRemainingCount() const { return pathChain_.CurveLockRemaining(); }
-    const std::vector<engine::Ref<engine::Transform>>& PathChainNodes() const { return pathChain_.Nodes(); }
-    const std::vector<HistoryPoint>& LocomotiveHistory() const { return locomotiveHistory; }
-    const std::vector<engine::Ref<engine::GameObject>>& SpawnedSkinModels() const { return skins_.models; }
-    const RailNetwork& Network() const { return railNetwork; }
     // The skin pair last asked for through ApplySkins (-1 before any), as requested, before clamping.
     int AppliedLocomotiveSkin() const { return skins_.requestedLocomotive; }
-    int AppliedWagonSkin() const { return skins_.requestedWagon; }
-    // The names of the rail pieces the front sensor acted on, in order (for checks of a run).
-    const std::vector<std::string>& ContactLog() const { return contacts_.Log(); }
-    void SetContactLogEnabled(bool enabled) { contacts_.SetLogEnabled(enabled); }
 
 private:
+    // Tests read the rest of the train's state through it (tests/support/TrainProbe.h).
+    friend struct TrainProbe;
+
     // set-up
     float GetCruiseSpeed() const;
     void CheckForStartingRailOverlap();

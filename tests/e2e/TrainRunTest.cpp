@@ -9,6 +9,7 @@
 
 #include "EmptyZones.h"
 #include "TrainWorld.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::e2e {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(TrainRun, EveryShippedLevelRunsOnTheRailsFromStopperToStopper) {
         EXPECT_TRUE(train->IsActiveAndEnabled());
 
         // The start: on its first stopper, or running to it.
-        ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); })) << Train()->CurrentSpeed();
+        ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); })) << TrainProbe(Train()).CurrentSpeed();
         ASSERT_NE(Train()->CurrentStopperRail(), nullptr);
         const engine::Vector3 at = Train()->transform()->Position();
         RunFor(2.0);
@@ -69,7 +70,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
         ASSERT_NE(StartOnLevel(LevelIndex(c.level)), nullptr);
         ASSERT_TRUE(RunUntil(30.0, [&] { return Train()->IsWaitingAtStopper(); }));
         std::vector<engine::Transform*> stoppers{Train()->CurrentStopperRail()->transform()};
-        std::vector<size_t> contactsAt{Train()->ContactLog().size()};
+        std::vector<size_t> contactsAt{TrainProbe(Train()).ContactLog().size()};
         std::vector<std::vector<engine::Transform*>> steered;
         const size_t n = std::strlen(c.choices);
         int lapEnd = -1;
@@ -80,7 +81,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             EXPECT_LT(result.worstOffRails, 0.45f);
             EXPECT_TRUE(result.skipped.empty()) << result.skipped.front();
             stoppers.push_back(result.stopper);
-            contactsAt.push_back(Train()->ContactLog().size());
+            contactsAt.push_back(TrainProbe(Train()).ContactLog().size());
             steered.push_back(result.steered);
             if (result.stopper == stoppers.front() && (leg + 1) % static_cast<int>(n) == 0) lapEnd = leg + 1;
         }
@@ -94,7 +95,7 @@ TEST_F(TrainRun, ScriptedChoicesDriveRoundALoop) {
             EXPECT_EQ(result.steered, steered[static_cast<size_t>(leg)]) << "leg " << leg;
             EXPECT_LT(result.worstOffRails, 0.45f);
         }
-        const auto& log = Train()->ContactLog();
+        const auto& log = TrainProbe(Train()).ContactLog();
         const auto lap = static_cast<long>(contactsAt[static_cast<size_t>(lapEnd)]);
         const std::vector<std::string> first(log.begin() + static_cast<long>(contactsAt.front()), log.begin() + lap);
         const std::vector<std::string> second(log.begin() + lap, log.end());
@@ -157,7 +158,7 @@ TEST_F(TrainRun, WagonsAddedOneByOneFollowAtTheirSpacing) {
             auto* wagon = cars[k]->GetComponent<WagonController>();
             ASSERT_NE(wagon, nullptr);
             const auto* leaderWagon = cars[k - 1]->GetComponent<WagonController>();
-            const auto& path = leaderWagon ? leaderWagon->ownPositionHistory : Train()->LocomotiveHistory();
+            const auto& path = leaderWagon ? leaderWagon->ownPositionHistory : TrainProbe(Train()).LocomotiveHistory();
             // On the leader's driven path, the spacing behind the leader's newest recorded point, which trails
             // the leader by at most the leader's last step (a car records its pose before it moves).
             const float behind = LengthBehindOnPath(path, cars[k]->Position(), 0.02f);
@@ -243,7 +244,7 @@ TEST_F(TrainRun, RunsAreDeterministic) {
             DriveLeg(choice);
         }
         RunFor(0.7);
-        o.contacts = Train()->ContactLog();
+        o.contacts = TrainProbe(Train()).ContactLog();
         o.position = Train()->transform()->Position();
         o.rotation = Train()->transform()->Rotation();
         return o;

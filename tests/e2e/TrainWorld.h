@@ -33,6 +33,7 @@
 #include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/platform/testing/TestDeviceBackend.h"
 #include "support/EngineFixture.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::e2e {
 
@@ -85,7 +86,7 @@ protected:
         Engine().Start(1);
         Frames(3);
         train_ = engine::FindObjectOfType<TrainController>();
-        if (train_) train_->SetContactLogEnabled(true);
+        if (train_) TrainProbe(train_).SetContactLogEnabled(true);
         return train_.Get();
     }
 
@@ -158,11 +159,11 @@ protected:
         std::set<engine::Transform*> passedOver;
         Train()->ExecutePathTransition(path);
         auto each = [&] {
-            if (engine::Transform* t = Train()->SteeringTarget()) {
+            if (engine::Transform* t = TrainProbe(Train()).SteeringTarget()) {
                 steeredTo.insert(t);
                 if (leg.steered.empty() || leg.steered.back() != t) leg.steered.push_back(t);
             }
-            for (const auto& node : Train()->PathChainNodes()) steeredTo.insert(node.Get());
+            for (const auto& node : TrainProbe(Train()).PathChainNodes()) steeredTo.insert(node.Get());
             leg.worstOffRails = std::max(leg.worstOffRails, FlatDistanceToRails(Train()->transform()->Position()));
             const engine::Vector3 s = FrontSensor()->Position();
             // Stoppers are halted on or, inside the intersection being crossed, passed by design.

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Preferences.h"
 #include "engine/render/Material.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -365,13 +366,13 @@ TEST_F(LevelFlow, WagonSizeAndSkinsComeFromTheLevelWhenItSaysSo) {
     EXPECT_EQ(m->passengersPerWagon, 4);
     auto* t = engine::FindObjectOfType<TrainController>();
     EXPECT_EQ(t->AppliedLocomotiveSkin(), 1);
-    EXPECT_EQ(t->AppliedWagonSkin(), 1);
+    EXPECT_EQ(TrainProbe(t).AppliedWagonSkin(), 1);
     m->LoadLevel(1);
     EXPECT_EQ(m->passengersPerWagon, 4);  // 0 keeps the previous level's value
     m->LoadLevel(2);
     t = engine::FindObjectOfType<TrainController>();
     EXPECT_EQ(t->AppliedLocomotiveSkin(), 2);
-    EXPECT_EQ(t->AppliedWagonSkin(), 5);
+    EXPECT_EQ(TrainProbe(t).AppliedWagonSkin(), 5);
 }
 
 TEST_F(LevelFlow, TheSavedLevelIsBuiltOnceAndItsTrainKeepsTheForcedSkinsThroughItsStart) {
@@ -388,7 +389,7 @@ TEST_F(LevelFlow, TheSavedLevelIsBuiltOnceAndItsTrainKeepsTheForcedSkinsThroughI
     ASSERT_EQ(trains.size(), 1u);
     EXPECT_EQ(builder_->levelDataToBuild, database_->allLevels[1]);
     EXPECT_EQ(trains[0]->AppliedLocomotiveSkin(), 2);
-    EXPECT_EQ(trains[0]->AppliedWagonSkin(), 3);
+    EXPECT_EQ(TrainProbe(trains[0]).AppliedWagonSkin(), 3);
     EXPECT_EQ(Built("TrainTile").size(), 1u);
 }
 

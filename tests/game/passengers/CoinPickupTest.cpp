@@ -3,6 +3,7 @@
 #include "PassengerTestWorld.h"
 #include "TrainNose.h"
 #include "engine/physics/Rigidbody.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::passengertest {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(CoinPickup, TheGoalCompletingCoinHoldsTheTrainAndWins) {
     bool held = false;
     for (int frame = 0; frame < 8 * 60; ++frame) {
         Frames(1);
-        held = held || train_->IsPausedForGoalPickup();
+        held = held || TrainProbe(train_).IsPausedForGoalPickup();
     }
     EXPECT_TRUE(held);
     EXPECT_EQ(flow->CurrentPassengers(), 2);

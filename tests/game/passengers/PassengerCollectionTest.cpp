@@ -4,6 +4,7 @@
 #include "GameObjectPool.h"
 #include "PassengerTestWorld.h"
 #include "engine/core/Time.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::passengertest {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(PassengerCollection, APassingTrainCollectsTheSideAndEveryDeliveryCounts) 
     EXPECT_EQ(events, 7);
     EXPECT_EQ(PassengerSpawnerZone::GlobalPassengersDeliveredCount(), 7);
     EXPECT_EQ(train_->TrainSegments().size(), 3u);  // wagons at the 3rd and 6th delivery
-    EXPECT_FALSE(train_->IsPausedForGoalPickup());
+    EXPECT_FALSE(TrainProbe(train_).IsPausedForGoalPickup());
 }
 
 TEST_F(PassengerCollection, WagonsCountDeliveriesOfAllZonesTogether) {
@@ -93,7 +94,7 @@ TEST_F(PassengerCollection, TheGoalCompletingSideHoldsTheTrainUntilItsPassengers
         bool held = false;
         for (int frame = 0; frame < 15 * 60 && !zone->IsSideTriggered(Side::Right); ++frame) Frames(1);
         ASSERT_TRUE(zone->IsSideTriggered(Side::Right));
-        held = train_->IsPausedForGoalPickup();
+        held = TrainProbe(train_).IsPausedForGoalPickup();
         EXPECT_EQ(held, c.holds);
         RunFor(8.0);
         EXPECT_EQ(flow->CurrentPassengers(), std::min(c.goal, c.spawn));
@@ -106,7 +107,7 @@ TEST_F(PassengerCollection, AHeldTrainIsReleasedWhenItsGoalPassengersCanNoLonger
     LevelManager* flow = Flow(4);
     PassengerSpawnerZone* zone = TrackAndZone(4);
     for (int frame = 0; frame < 15 * 60 && !zone->IsSideTriggered(Side::Right); ++frame) Frames(1);
-    ASSERT_TRUE(train_->IsPausedForGoalPickup());
+    ASSERT_TRUE(TrainProbe(train_).IsPausedForGoalPickup());
     // Two of them vanish (taken off the field by something else).
     int removed = 0;
     for (const auto& ap : zone->ActivePassengers()) {
@@ -117,7 +118,7 @@ TEST_F(PassengerCollection, AHeldTrainIsReleasedWhenItsGoalPassengersCanNoLonger
     }
     RunFor(3.0);
     EXPECT_EQ(flow->CurrentPassengers(), 2);
-    EXPECT_FALSE(train_->IsPausedForGoalPickup());
+    EXPECT_FALSE(TrainProbe(train_).IsPausedForGoalPickup());
     RunFor(1.0);
     EXPECT_TRUE(train_->HasStartedMoving());
 }

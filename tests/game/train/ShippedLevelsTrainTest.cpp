@@ -14,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -37,13 +38,13 @@ TEST_F(ShippedLevelsTrain, EveryLevelsTrainReachesItsFirstStopperAndWaits) {
         builderObject->AddComponent<LevelBuilder>()->BuildLevel(level);
         TrainController* train = engine::FindObjectOfType<TrainController>();
         ASSERT_NE(train, nullptr);
-        train->SetContactLogEnabled(true);
+        TrainProbe(train).SetContactLogEnabled(true);
         const engine::Vector3 start = train->transform()->Position();
         for (int frame = 0; frame < 60 * 20 && !train->IsWaitingAtStopper(); ++frame) Frames(1);
         ASSERT_TRUE(train->IsWaitingAtStopper());
         const Rails* stopper = train->CurrentStopperRail();
         ASSERT_NE(stopper, nullptr);
-        const auto& log = train->ContactLog();
+        const auto& log = TrainProbe(train).ContactLog();
         EXPECT_EQ(std::count(log.begin(), log.end(), stopper->gameObject()->Name()), 1);
         // A train placed just behind a stopper waits there from the start; the others drive to theirs.
         const engine::Vector3 halted = train->transform()->Position();

@@ -5,6 +5,7 @@
 #include "LevelManager.h"
 #include "TrainTestWorld.h"
 #include "engine/core/Log.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -29,8 +30,8 @@ protected:
 };
 
 TEST_F(TrainCars, WagonsAreSpacedByTheirMeasuredLengthsAlongTheRecordedPath) {
-    ASSERT_GT(train_->LocomotiveHistory().size(), 10u);
-    const float locoZ = train_->LocomotiveHistory().back().position.z;
+    ASSERT_GT(TrainProbe(train_).LocomotiveHistory().size(), 10u);
+    const float locoZ = TrainProbe(train_).LocomotiveHistory().back().position.z;
     train_->AddNewWagons(3, false);
     const auto& cars = train_->TrainSegments();
     ASSERT_EQ(cars.size(), 4u);
@@ -97,7 +98,7 @@ TEST_F(TrainCars, FrontContactWithAnyCarOfTheTrainCrashesOnceAndDefeatFollowsOnc
     EXPECT_FALSE(train_->IsCrashed());
     train_->OnFrontSensorEnter(train_->TrainSegments()[2].Get());
     EXPECT_TRUE(train_->IsCrashed());
-    EXPECT_FLOAT_EQ(train_->CurrentSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(TrainProbe(train_).CurrentSpeed(), 0.0f);
     train_->OnFrontSensorEnter(train_->TrainSegments()[1].Get());
     train_->TriggerCrashSequence();
     EXPECT_EQ(log.CountContaining("[LOCO] Crash: front sensor hit '"), 1);
@@ -160,14 +161,14 @@ TEST_F(TrainSkins, IndicesAreClampedWithAWarningAndAForcedPairSurvivesTheStart) 
     Frames(1);
     auto active = [&] {
         std::vector<bool> out;
-        for (const auto& m : t->SpawnedSkinModels()) out.push_back(m && m->ActiveSelf());
+        for (const auto& m : TrainProbe(t).SpawnedSkinModels()) out.push_back(m && m->ActiveSelf());
         return out;
     };
-    ASSERT_EQ(t->SpawnedSkinModels().size(), 4u);
-    EXPECT_EQ(t->SpawnedSkinModels()[3], nullptr);
+    ASSERT_EQ(TrainProbe(t).SpawnedSkinModels().size(), 4u);
+    EXPECT_EQ(TrainProbe(t).SpawnedSkinModels()[3], nullptr);
     EXPECT_EQ(active(), (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(t->selectedWagonPrefab.Get(), Template("TestModel"));
-    EXPECT_EQ(t->SpawnedSkinModels()[2]->Name(), "TrainSkin_Model_2_c");
+    EXPECT_EQ(TrainProbe(t).SpawnedSkinModels()[2]->Name(), "TrainSkin_Model_2_c");
 
     t->ApplySkins(-3, 99);
     EXPECT_EQ(active(), (std::vector<bool>{true, false, false, false}));

@@ -8,6 +8,7 @@
 
 #include "TrainTestSupport.h"
 #include "TrainTestWorld.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -26,7 +27,7 @@ protected:
 
     TrainController* LocoWaitingAtStart() {
         TrainController* t = Loco();
-        t->SetContactLogEnabled(true);
+        TrainProbe(t).SetContactLogEnabled(true);
         Frames(1);
         Steps(5);
         EXPECT_EQ(t->CurrentStopperRail(), start_);
@@ -60,19 +61,19 @@ TEST_F(TrainDecisions, CurveLockIgnoresNormalsForTwoCurveContactsThenTakesTheNor
     TrainController* t = LocoWaitingAtStart();
 
     t->ExecutePathTransition(bend->transform());
-    EXPECT_EQ(t->CurveLockRemainingCount(), 2);
-    EXPECT_EQ(Name(t->SteeringTarget()), "Bend");
+    EXPECT_EQ(TrainProbe(t).CurveLockRemainingCount(), 2);
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Bend");
     t->OnFrontSensorEnter(stray->transform());
-    EXPECT_EQ(Name(t->SteeringTarget()), "Bend");
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Bend");
     t->OnFrontSensorEnter(curve1->transform());
-    EXPECT_EQ(Name(t->SteeringTarget()), "Curve1");
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Curve1");
     t->OnFrontSensorEnter(stray->transform());
-    EXPECT_EQ(Name(t->SteeringTarget()), "Curve1");
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Curve1");
     t->OnFrontSensorEnter(curve2->transform());
-    EXPECT_EQ(t->CurveLockRemainingCount(), 0);
-    EXPECT_EQ(t->SteeringTarget(), handover->transform());
+    EXPECT_EQ(TrainProbe(t).CurveLockRemainingCount(), 0);
+    EXPECT_EQ(TrainProbe(t).SteeringTarget(), handover->transform());
     t->OnFrontSensorEnter(stray->transform());  // the lock is over: Normal pieces steer again
-    EXPECT_EQ(Name(t->SteeringTarget()), "Stray");
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Stray");
 }
 
 // The pieces of a path group are taken in hierarchy order; a group listed from its far end is reversed, so
@@ -91,8 +92,8 @@ TEST_F(TrainDecisions, APathListedFromItsFarEndIsTakenFromItsNearEnd) {
         TrainController* t = LocoWaitingAtStart();
 
         t->ExecutePathTransition(start_->pathRight.Get());
-        ASSERT_NE(t->SteeringTarget(), nullptr);
-        EXPECT_TRUE(Near(t->SteeringTarget()->Position(), turn.front()));
+        ASSERT_NE(TrainProbe(t).SteeringTarget(), nullptr);
+        EXPECT_TRUE(Near(TrainProbe(t).SteeringTarget()->Position(), turn.front()));
         RunUntil([&] { return t->IsWaitingAtStopper(); });
         EXPECT_EQ(t->CurrentStopperRail(), end);
     }
@@ -133,12 +134,12 @@ TEST_F(TrainCrossings, EnteringASecondIntersectionSwitchesTheFirstOnesStoppersBa
     t->ExecutePathTransition(start_->pathForward.Get());
     RunUntil([&] { return t->IsWaitingAtStopper(); });
     ASSERT_EQ(t->CurrentStopperRail(), second_);
-    EXPECT_EQ(t->IntersectionCooldownTarget(), a);
+    EXPECT_EQ(TrainProbe(t).IntersectionCooldownTarget(), a);
     EXPECT_FALSE(On(start_));
     EXPECT_FALSE(On(farA_));
 
     t->ExecutePathTransition(second_->pathForward.Get());
-    EXPECT_EQ(t->IntersectionCooldownTarget(), b);
+    EXPECT_EQ(TrainProbe(t).IntersectionCooldownTarget(), b);
     EXPECT_TRUE(On(start_));
     EXPECT_TRUE(On(farA_));
     EXPECT_FALSE(On(second_));
@@ -154,16 +155,16 @@ TEST_F(TrainCrossings, ReleaseWithoutAnExitStopperSnapsBackToFullSpeed) {
     Crossing("CrossA", {start_});
     TrainController* t = LocoWaitingAtStart();
     t->ExecutePathTransition(start_->pathForward.Get());
-    ASSERT_NE(t->ActiveIntersection(), nullptr);
+    ASSERT_NE(TrainProbe(t).ActiveIntersection(), nullptr);
     float speedWhileCrossing = 0.0f;
     RunUntil([&] {
-        if (t->ActiveIntersection()) speedWhileCrossing = t->CurrentSpeed();
-        return t->ActiveIntersection() == nullptr;
+        if (TrainProbe(t).ActiveIntersection()) speedWhileCrossing = TrainProbe(t).CurrentSpeed();
+        return TrainProbe(t).ActiveIntersection() == nullptr;
     });
-    EXPECT_EQ(t->ActiveIntersection(), nullptr);
+    EXPECT_EQ(TrainProbe(t).ActiveIntersection(), nullptr);
     EXPECT_FALSE(t->IsWaitingAtStopper());
     EXPECT_FLOAT_EQ(speedWhileCrossing, 5.0f);
-    EXPECT_FLOAT_EQ(t->CurrentSpeed(), 10.0f);
+    EXPECT_FLOAT_EQ(TrainProbe(t).CurrentSpeed(), 10.0f);
     EXPECT_NEAR(t->transform()->Position().z, 4.3f, 0.3f);
 }
 
@@ -179,8 +180,8 @@ TEST_F(TrainDecisions, AfterATurnThatTouchedNothingBeyondItTheNearestRailAheadIs
     t->ExecutePathTransition(start_->pathForward.Get());
     RunUntil([&] { return t->IsWaitingAtStopper(); });
     ASSERT_TRUE(t->IsWaitingAtStopper());
-    ASSERT_GE(t->ContactLog().size(), 2u);
-    EXPECT_EQ(t->ContactLog()[1], "Side0");
+    ASSERT_GE(TrainProbe(t).ContactLog().size(), 2u);
+    EXPECT_EQ(TrainProbe(t).ContactLog()[1], "Side0");
     EXPECT_EQ(t->CurrentStopperRail(), end);
     EXPECT_LT(glm::length(t->transform()->Position() - end->transform()->Position()), 0.5f);
 }
@@ -215,9 +216,9 @@ TEST_F(TrainDecisions, TheSweepAfterAPathChoiceStartsWhereTheHeadingSnapPutTheSe
     t->ExecutePathTransition(back->transform());
     EXPECT_TRUE(Near(Facing(t->transform()->Rotation()), {0, 0, -1}));
     Steps(10);
-    EXPECT_EQ(Name(t->SteeringTarget()), "Back");
+    EXPECT_EQ(Name(TrainProbe(t).SteeringTarget()), "Back");
     EXPECT_NEAR(t->transform()->Position().x, 0.0f, 0.02f);
-    EXPECT_EQ(t->ContactLog(), std::vector<std::string>{"Start"});
+    EXPECT_EQ(TrainProbe(t).ContactLog(), std::vector<std::string>{"Start"});
 }
 
 }  // namespace

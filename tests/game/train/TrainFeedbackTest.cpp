@@ -7,6 +7,7 @@
 #include "ParticlesSystem.h"
 #include "ParticlesSystemManager.h"
 #include "TrainTestWorld.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -36,7 +37,7 @@ protected:
 // car the bounce is asked for; the wagons' own objects keep their scale.
 TEST_F(TrainFeedback, ACarBounceScalesEveryCarsBodyToOnePointOneAndBackToOne) {
     ASSERT_EQ(train_->TrainSegments().size(), 3u);
-    std::vector<engine::Transform*> bodies = {train_->SpawnedSkinModels().at(0)->transform()};
+    std::vector<engine::Transform*> bodies = {TrainProbe(train_).SpawnedSkinModels().at(0)->transform()};
     for (size_t i = 1; i < 3; ++i) bodies.push_back(train_->TrainSegments()[i]->GetChild(0));
     ASSERT_TRUE(bodies[0]->gameObject()->ActiveInHierarchy());
 

@@ -3,6 +3,7 @@
 
 #include "TrainTestWorld.h"
 #include "engine/core/Log.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -44,14 +45,14 @@ protected:
 
 TEST_F(TrainRun, DrivesToTheFirstStopperTouchingEveryPieceOnceAndWaitsThere) {
     TrainController* t = Loco();
-    t->SetContactLogEnabled(true);
+    TrainProbe(t).SetContactLogEnabled(true);
     Frames(1);
-    EXPECT_EQ(t->SteeringTarget()->gameObject()->Name(), "M0");  // the start probe
-    EXPECT_FLOAT_EQ(t->TargetSpeed(), 10.0f);
+    EXPECT_EQ(TrainProbe(t).SteeringTarget()->gameObject()->Name(), "M0");  // the start probe
+    EXPECT_FLOAT_EQ(TrainProbe(t).TargetSpeed(), 10.0f);
     RunUntilHalted(t);
     ASSERT_TRUE(t->IsWaitingAtStopper());
     EXPECT_EQ(t->CurrentStopperRail(), stopper_);
-    EXPECT_EQ(t->ContactLog(), (std::vector<std::string>{"M0", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "Stop"}));
+    EXPECT_EQ(TrainProbe(t).ContactLog(), (std::vector<std::string>{"M0", "M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "Stop"}));
     EXPECT_TRUE(stopper_->smallCircle == nullptr || stopper_->smallCircle->ActiveSelf());
 
     const Vector3 haltedAt = t->transform()->Position();
@@ -85,8 +86,8 @@ TEST_F(TrainRun, EachSwipeDirectionFollowsItsPathToTheNextStopper) {
         t->ExecutePathTransition(path);
         EXPECT_FALSE(t->IsWaitingAtStopper());
         EXPECT_TRUE(path->gameObject()->ActiveSelf());
-        EXPECT_FLOAT_EQ(t->CurrentSpeed(), 10.0f);  // sets off at cruise speed at once
-        EXPECT_EQ(static_cast<int>(t->PathChainNodes().size()), path->ChildCount());
+        EXPECT_FLOAT_EQ(TrainProbe(t).CurrentSpeed(), 10.0f);  // sets off at cruise speed at once
+        EXPECT_EQ(static_cast<int>(TrainProbe(t).PathChainNodes().size()), path->ChildCount());
         RunUntilHalted(t);
         ASSERT_TRUE(t->IsWaitingAtStopper());
         EXPECT_EQ(t->CurrentStopperRail()->gameObject()->Name(), c.nextStopper);
@@ -104,8 +105,8 @@ TEST_F(TrainRun, IntersectionStoppersAreOffForTheClearStretchThenTheExitIsIgnore
     ASSERT_EQ(t->CurrentStopperRail(), stopper_);
 
     t->ExecutePathTransition(stopper_->pathForward.Get());
-    EXPECT_EQ(t->ActiveIntersection(), crossing);
-    EXPECT_FLOAT_EQ(t->CurrentSpeed(), 5.0f);  // half speed while crossing
+    EXPECT_EQ(TrainProbe(t).ActiveIntersection(), crossing);
+    EXPECT_FLOAT_EQ(TrainProbe(t).CurrentSpeed(), 5.0f);  // half speed while crossing
     EXPECT_FALSE(stopper_->gameObject()->ActiveSelf());
     EXPECT_FALSE(exit_->gameObject()->ActiveSelf());
 
@@ -114,16 +115,16 @@ TEST_F(TrainRun, IntersectionStoppersAreOffForTheClearStretchThenTheExitIsIgnore
     EXPECT_FALSE(exit_->gameObject()->ActiveSelf());
     Steps(2);
     EXPECT_TRUE(exit_->gameObject()->ActiveSelf());
-    EXPECT_EQ(t->IntersectionCooldownTarget(), nullptr);
-    EXPECT_EQ(t->ActiveIntersection(), crossing);
+    EXPECT_EQ(TrainProbe(t).IntersectionCooldownTarget(), nullptr);
+    EXPECT_EQ(TrainProbe(t).ActiveIntersection(), crossing);
 
     // The exit stopper is passed at full speed; the train halts at the end of the line.
     for (int i = 0; i < 120 && t->transform()->Position().z < 8.2f; ++i) Frames(1);
     EXPECT_FALSE(t->IsWaitingAtStopper());
-    EXPECT_FLOAT_EQ(t->CurrentSpeed(), 10.0f);
+    EXPECT_FLOAT_EQ(TrainProbe(t).CurrentSpeed(), 10.0f);
     RunUntilHalted(t);
     EXPECT_EQ(t->CurrentStopperRail()->gameObject()->Name(), "EndForward");
-    EXPECT_EQ(t->ActiveIntersection(), nullptr);
+    EXPECT_EQ(TrainProbe(t).ActiveIntersection(), nullptr);
 }
 
 TEST_F(TrainRun, DisablingTheLocomotiveDuringACooldownSwitchesTheStoppersBackOn) {
@@ -136,7 +137,7 @@ TEST_F(TrainRun, DisablingTheLocomotiveDuringACooldownSwitchesTheStoppersBackOn)
     t->SetEnabled(false);
     EXPECT_TRUE(stopper_->gameObject()->ActiveSelf());
     EXPECT_TRUE(exit_->gameObject()->ActiveSelf());
-    EXPECT_EQ(t->IntersectionCooldownTarget(), nullptr);
+    EXPECT_EQ(TrainProbe(t).IntersectionCooldownTarget(), nullptr);
 }
 
 TEST_F(TrainRun, StartProbePrefersAStopperAndAMissingBodyDisablesTheLocomotive) {
@@ -166,10 +167,10 @@ TEST_F(TrainRun, GoalPausesHoldTheTrainAndAResumeRampsUpFromStandstill) {
     Steps(5);
     EXPECT_FALSE(t->HasStartedMoving());
     t->ResumeAfterGoalCompletionPickup();
-    EXPECT_FALSE(t->IsPausedForGoalPickup());
-    EXPECT_FLOAT_EQ(t->CurrentSpeed(), 0.0f);
+    EXPECT_FALSE(TrainProbe(t).IsPausedForGoalPickup());
+    EXPECT_FLOAT_EQ(TrainProbe(t).CurrentSpeed(), 0.0f);
     Steps(10);
-    EXPECT_NEAR(t->CurrentSpeed(), 10 * 0.02f, 1e-4f);  // acceleration 1 per second
+    EXPECT_NEAR(TrainProbe(t).CurrentSpeed(), 10 * 0.02f, 1e-4f);  // acceleration 1 per second
 }
 
 // A quarter curve of the shipped track's geometry (points 0.195 apart) between two lines, taken slowly (the
@@ -189,7 +190,7 @@ TEST_F(TrainWorld, ACurveOfClosePointsIsTakenPointByPointWithoutSkipsOrRepeats) 
         for (int i = 0; i < 5; ++i) Piece("E" + std::to_string(i), {1.0f + 0.5f * i, 0, 2.5f});
         Piece("Stop", {3.5f, 0, 2.5f}, Type::Stopper);
         TrainController* t = Loco();
-        t->SetContactLogEnabled(true);
+        TrainProbe(t).SetContactLogEnabled(true);
         Frames(1);
         if (start) {
             ASSERT_TRUE(t->IsWaitingAtStopper());
@@ -200,7 +201,7 @@ TEST_F(TrainWorld, ACurveOfClosePointsIsTakenPointByPointWithoutSkipsOrRepeats) 
         EXPECT_EQ(t->CurrentStopperRail()->gameObject()->Name(), "Stop");
         std::vector<std::string> expected{"M1", "M2", "C0", "C1", "C2", "C3", "C4", "E0", "E1", "E2", "E3", "E4", "Stop"};
         expected.insert(expected.begin(), start ? "Start" : "M0");
-        EXPECT_EQ(t->ContactLog(), expected);
+        EXPECT_EQ(TrainProbe(t).ContactLog(), expected);
         EXPECT_NEAR(t->transform()->Position().z, 2.5f, 0.05f);
     }
 }

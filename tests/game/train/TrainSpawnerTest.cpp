@@ -12,6 +12,7 @@
 #include "TrainTestSupport.h"
 #include "engine/assets/AssetDatabase.h"
 #include "support/EngineFixture.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Spawner, AppliesTheLevelsForcedPairElseTheGlobalOneElseZero) {
         TrainController* train = Spawned();
         ASSERT_NE(train, nullptr);
         EXPECT_EQ(train->AppliedLocomotiveSkin(), c.loco);
-        EXPECT_EQ(train->AppliedWagonSkin(), c.wagon);
+        EXPECT_EQ(TrainProbe(train).AppliedWagonSkin(), c.wagon);
         EXPECT_EQ(log.Count(engine::LogLevel::Warning), c.warning ? 1 : 0);
         if (c.warning) EXPECT_TRUE(log.Contains(c.warning));
         engine::DestroyImmediate(train->gameObject());

@@ -5,6 +5,7 @@
 
 #include "TrainTestSupport.h"
 #include "TrainTestWorld.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(TrainSteering, BelowSpeedOneTheTurnRateIsThatOfSpeedOne) {
     TrainController* t = SteerFromRestTo({2, 0, 0});
     // Ten steps from standstill (the speed never passes 0.2) at 900 x 1 / 10 degrees a second: 18 degrees.
     Steps(10);
-    ASSERT_LT(t->CurrentSpeed(), 0.25f);
+    ASSERT_LT(TrainProbe(t).CurrentSpeed(), 0.25f);
     const Vector3 h = Heading(t);
     const float turned = std::atan2(h.x, h.z) * engine::Math::Rad2Deg;
     EXPECT_NEAR(turned, 18.0f, 1.9f);
