@@ -12,9 +12,10 @@ point lies past the stopper at its exit (a point on a stopper is switched off wh
 turn would end short of the track beyond). Running it again changes nothing.
 """
 import copy
-import json
 import math
 import sys
+
+from template_files import rewrite
 
 # End name -> (position, yaw of a stopper there facing into the junction).
 ENDS = {"N": ((0.0, 1.5), 180), "E": ((1.5, 0.0), 270), "W": ((-1.5, 0.0), 90)}
@@ -98,16 +99,7 @@ def add_stoppers(template):
 
 
 def main():
-    for file in sys.argv[1:]:
-        with open(file) as f:
-            template = json.load(f)
-        if add_stoppers(template):
-            with open(file, "w") as f:
-                json.dump(template, f, indent=1)
-                f.write("\n")
-            print(f"{file}: stoppers and path ends updated")
-    return 0
-
+    return rewrite(sys.argv[1:], add_stoppers, "stoppers and path ends updated")
 
 if __name__ == "__main__":
     sys.exit(main())

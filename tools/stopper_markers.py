@@ -10,8 +10,9 @@ disc it halts on. Each disc (BigCircle, SmallCircle) gets a slightly wider, thin
 top face; each arrow a slightly larger dark cone just behind it (away from the camera above). The outline is a
 child of its marker, so it shows, hides, pulses and bounces with it. Running it again changes nothing.
 """
-import json
 import sys
+
+from template_files import rewrite
 
 MATERIAL = "Mat_MarkerOutline"
 ARROW_SIZE = [0.45, 0.6, 0.45]
@@ -70,16 +71,7 @@ def add_outlines(node):
 
 
 def main():
-    for file in sys.argv[1:]:
-        with open(file) as f:
-            template = json.load(f)
-        if add_outlines(template["root"]):
-            with open(file, "w") as f:
-                json.dump(template, f, indent=1)
-                f.write("\n")
-            print(f"{file}: stopper markers updated")
-    return 0
-
+    return rewrite(sys.argv[1:], lambda template: add_outlines(template["root"]), "stopper markers updated")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ColorPresetDatabase.h"
+#include "OffscreenAssetsFixture.h"
 #include "Rails.h"
-#include "support/EngineFixture.h"
 #include "support/OffscreenRenderer.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -20,17 +20,11 @@
 namespace Velmor::Quenderholt {
 namespace {
 
-class MarkerContrast : public testing_support::EngineFixture {
+class MarkerContrast : public OffscreenAssetsFixture<360, 640> {
 protected:
-    static constexpr int kWidth = 360;
-    static constexpr int kHeight = 640;
-
     void SetUp() override {
-        EngineFixture::SetUp();
-        auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
-        if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
-        render_ = offscreen.renderer;
-        engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
+        OffscreenAssetsFixture::SetUp();
+        if (IsSkipped()) return;
         // The game scene's sun and its camera's viewing direction, at about the distance a board is framed from.
         engine::GameObject* sun = engine::GameObject::Create("Sun");
         sun->transform()->SetEulerAngles({55, -35, 0});
@@ -106,7 +100,6 @@ protected:
         return edge > 0 ? static_cast<float>(standing) / static_cast<float>(edge) : 0.0f;
     }
 
-    engine::RenderModule* render_ = nullptr;
     engine::Camera* camera_ = nullptr;
     engine::Material* ground_ = nullptr;
     Rails* stopper_ = nullptr;
