@@ -164,6 +164,8 @@ private:
     void TryLaunchCollectionForSide(PickupSide side);
     void HandlePassengerMovement();
     bool StepFlight(ActivePassenger& ap, float dt);
+    // A flight that can no longer arrive lands back where it took off, waiting on its side again.
+    void ReturnToWaiting(ActivePassenger& ap);
     void PassengerSuccessfullyDelivered(engine::Transform* targetCar);
     // Releases a train held for the goal-completing pickup once none of this zone's passengers is on its way
     // any more and the goal is still open.

@@ -11,6 +11,7 @@
 #include "Rails.h"
 #include "TrainController.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
@@ -28,7 +29,8 @@ constexpr PassengerSpawnerZone::PickupSide kSides[] = {
     PassengerSpawnerZone::PickupSide::Left, PassengerSpawnerZone::PickupSide::Right,
     PassengerSpawnerZone::PickupSide::Top, PassengerSpawnerZone::PickupSide::Bottom};
 
-// A flight bound for a crashed train can no longer be delivered: nothing counts after a crash.
+// A flight bound for a crashed train can no longer be delivered: nothing counts after a crash, and the
+// passenger goes back to wait on its side, where a continue finds it again.
 bool IsBoundForCrashedTrain(const engine::Transform* car) {
     const TrainController* train = car->GetComponent<TrainController>();
     return train && train->IsCrashed();
@@ -136,7 +138,11 @@ void PassengerSpawnerZone::HandlePassengerMovement() {
             continue;
         }
         engine::Transform* car = ap.collectionTargetCar.Get();
-        if (!car || IsBoundForCrashedTrain(car)) {
+        if (car && IsBoundForCrashedTrain(car)) {
+            ReturnToWaiting(ap);
+            continue;
+        }
+        if (!car) {
             GameObjectPool::Release(ap.instance.Get());
             erase();
             ReleaseGoalPauseIfNothingArrives();
@@ -148,6 +154,17 @@ void PassengerSpawnerZone::HandlePassengerMovement() {
             PassengerSuccessfullyDelivered(car);
         }
     }
+}
+
+void PassengerSpawnerZone::ReturnToWaiting(ActivePassenger& ap) {
+    ap.isCollected = false;
+    ap.collectionTargetCar = nullptr;
+    ap.collectionProgress = 0.0f;
+    ap.isMoving = false;
+    ap.wanderWaitTimer = engine::Random::Range(currentConfig_.minWaitTime, currentConfig_.maxWaitTime);
+    engine::Transform* t = ap.instance->transform();
+    t->SetPosition(ap.groundPos);
+    t->SetLocalScale(ap.baseScale);
 }
 
 bool PassengerSpawnerZone::StepFlight(ActivePassenger& ap, float dt) {

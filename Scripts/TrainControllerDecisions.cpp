@@ -52,6 +52,9 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
     }
     Rails* rail = hitWaypoint->GetComponent<Rails>();
     if (!rail) return;
+    // A crashed or won run takes no more decisions: a stopper met in the same sweep as the crash, or relayed
+    // by the trigger afterwards, would otherwise show its arrows and play the stop sound.
+    if (isCrashed || isLevelComplete) return;
 
     if (rail->railType != Rails::RailType::Stopper) {
         if (pathChain_.IsFollowing()) {
@@ -94,7 +97,8 @@ void TrainController::SteerTowards(engine::Transform* piece) {
 void TrainController::LogCrashContact(engine::Transform* hit) const {
     const engine::Vector3 h = hit->Position();
     const engine::Vector3 p = transform()->Position();
-    const float pitch = engine::Math::EulerAngles(transform()->Rotation()).x;
+    // In whole degrees from 0 to 359, so a level train never reads "-0".
+    const float pitch = engine::Math::Repeat(std::round(engine::Math::EulerAngles(transform()->Rotation()).x), 360.0f) + 0.0f;
     engine::Transform* target = steeringTarget.Get();
     engine::Log::Warning(
         "[LOCO] Crash: front sensor hit '{}' (tag Train) at ({:.2f}, {:.2f}, {:.2f}); train at ({:.2f}, {:.2f}, {:.2f}), "

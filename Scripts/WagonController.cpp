@@ -94,6 +94,36 @@ WagonController::PathPose WagonController::PoseBehindOnPath(const std::vector<Hi
     return result;
 }
 
+WagonController::PathPose WagonController::PoseAtStraightDistance(const std::vector<HistoryPoint>& path, float distance) {
+    PathPose result;
+    if (!(distance > 0.0f)) distance = 0.0f;  // also catches NaN
+    if (path.empty()) return result;
+    const engine::Vector3 newest = path.back().position;
+    const float wanted = distance * distance;
+    for (size_t i = path.size(); i-- > 1;) {
+        const HistoryPoint& newer = path[i];
+        const HistoryPoint& older = path[i - 1];
+        const engine::Vector3 a = newer.position - newest;
+        const engine::Vector3 b = older.position - newer.position;
+        const float s = glm::length(b);
+        if (engine::Math::SqrMagnitude(older.position - newest) >= wanted) {
+            // |a + t b| = distance, with |a| below it and |a + b| at or beyond it: one root in [0, 1].
+            const float bb = glm::dot(b, b), ab = glm::dot(a, b), aa = glm::dot(a, a);
+            const float t = s > MinSegmentLength
+                                ? engine::Math::Clamp01((-ab + std::sqrt(std::max(0.0f, ab * ab - bb * (aa - wanted)))) / bb)
+                                : 0.0f;
+            result.found = true;
+            result.position = engine::Math::Lerp(newer.position, older.position, t);
+            result.rotation = engine::Math::Slerp(newer.rotation, older.rotation, t);
+            result.segmentIndex = static_cast<int>(i);
+            result.walked += s * t;
+            return result;
+        }
+        result.walked += s;
+    }
+    return result;
+}
+
 float WagonController::UsableSpacing() {
     if (followSpacing >= 0.0f && std::isfinite(followSpacing)) return followSpacing;
     if (!warnedBadSpacing_) {
@@ -105,7 +135,7 @@ float WagonController::UsableSpacing() {
 }
 
 void WagonController::PlaceOnLeaderPath() {
-    const PathPose pose = PoseBehindOnPath(historyBuffer, UsableSpacing());
+    const PathPose pose = PoseAtStraightDistance(historyBuffer, UsableSpacing());
     if (!pose.found) return;  // the recorded path does not cover the spacing yet: hold the pose
     currentPathIndex = pose.segmentIndex;
     transform()->SetPositionAndRotation(pose.position, pose.rotation);

@@ -1,7 +1,9 @@
 #pragma once
 // A wagon of the train. Each physics step it records the pose of the car directly ahead (its leader) and puts
-// itself followSpacing behind it, measured along the path the leader actually drove, so the train bends
-// through curves like a chain. It also records its own path, from which the next wagon is placed.
+// itself on the path the leader actually drove, followSpacing from the leader in a straight line (on a
+// straight that is followSpacing along the path; in a tight turn a little more, so the cars' inner corners
+// keep clear), so the train bends through curves like a chain. It also records its own path, from which the
+// next wagon is placed.
 //
 // The recorded-path rules live here too, because every car (the locomotive included) keeps its path by them:
 // a pose is appended when the car has moved more than MinRecordDistance from the newest point, and a path that
@@ -69,6 +71,11 @@ public:
     // Walks back from the newest point by distance (clamped at 0): the pose there, interpolated inside the
     // segment (rotations slerped). Coincident points never divide by zero.
     static PathPose PoseBehindOnPath(const std::vector<HistoryPoint>& path, float distance);
+    // The nearest pose back along the path that lies `distance` (clamped at 0) from the newest point in a
+    // straight line. On a straight the same as PoseBehindOnPath; in a curve a little further back, so that two
+    // cars spaced by their lengths keep clear of each other on the inside of a tight turn. `walked` is the path
+    // length walked to the pose.
+    static PathPose PoseAtStraightDistance(const std::vector<HistoryPoint>& path, float distance);
 
 private:
     void PlaceOnLeaderPath();

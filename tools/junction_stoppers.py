@@ -12,15 +12,16 @@ point lies past the stopper at its exit (a point on a stopper is switched off wh
 turn would end short of the track beyond). Running it again changes nothing.
 """
 import copy
-import json
 import math
 import sys
+
+from template_files import rewrite
 
 # End name -> (position, yaw of a stopper there facing into the junction).
 ENDS = {"N": ((0.0, 1.5), 180), "E": ((1.5, 0.0), 270), "W": ((-1.5, 0.0), 90)}
 EDGE, PAST_EDGE = 1.5, 1.85  # a junction's rail ends, and where a path hands over to the next tile
-ARROWS = {"Forward": ([0, 0.35, 0.7], [90, 0, 0]), "Right": ([0.6, 0.35, 0.35], [90, 90, 0]),
-          "Left": ([-0.6, 0.35, 0.35], [90, -90, 0])}
+ARROWS = {"Forward": ([0, 0.35, 1.0], [90, 0, 0]), "Right": ([0.75, 0.35, 0.35], [90, 90, 0]),
+          "Left": ([-0.75, 0.35, 0.35], [90, -90, 0])}  # as tools/stopper_markers.py places them
 CURVE = [(0.0734, -1.0365), (0.2865, -0.6183), (0.6183, -0.2865), (1.0365, -0.0734)]  # the entry's right turn
 
 
@@ -98,16 +99,7 @@ def add_stoppers(template):
 
 
 def main():
-    for file in sys.argv[1:]:
-        with open(file) as f:
-            template = json.load(f)
-        if add_stoppers(template):
-            with open(file, "w") as f:
-                json.dump(template, f, indent=1)
-                f.write("\n")
-            print(f"{file}: stoppers and path ends updated")
-    return 0
-
+    return rewrite(sys.argv[1:], add_stoppers, "stoppers and path ends updated")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -30,14 +30,15 @@ const std::vector<Step> kCrashLevel03 = {Tap(0.6, at::kPlay), Swipe(3.2, Way::Up
 const std::vector<Step> kContinueAfterCrash = {Tap(10.5, at::kContinue), Tap(11.1, at::kGetReward)};
 // Or the count runs out (5 s) and restart, with the test interstitial closed at once should the draw show
 // one; the level starts again at +16.2 s.
-const std::vector<Step> kRestartAfterCrash = {Tap(15.6, at::kRestart), Tap(15.8, at::kAdClose)};
+const std::vector<Step> kRestartAfterCrash = {Tap(15.6, at::kRestart), Tap(16.2, at::kAdClose)};
 // The Gold Rail win screen's choices, from the Level_03 start (its no-thanks shows 3 s after the screen).
 const std::vector<Step> kNoThanks = {Tap(15.3, at::kNoThanks)};
 const std::vector<Step> kClaimWithReward = {Tap(12.0, at::kClaim), Tap(12.6, at::kGetReward)};
 
 // Next on the win screen, and the test interstitial (a 30 % draw) closed as soon as it shows: the next level
 // starts 0.55 s after the press without it, 0.75 s with it.
-std::vector<Step> Next(double t) { return {Tap(t, at::kNext), Tap(t + 0.2, at::kAdClose)}; }
+// The interstitial that may follow is closed once its buttons take taps (they ignore the first 0.4 s).
+std::vector<Step> Next(double t) { return {Tap(t, at::kNext), Tap(t + 0.6, at::kAdClose)}; }
 
 // From the paid Gold Rail win screen: the station, a random skin bought, the first slot equipped and then every
 // other slot of the page tapped (the locked ones equip nothing, so the bought one ends equipped), back on the
@@ -177,11 +178,11 @@ TEST_F(ReplayRun, TheWholeGameFromAFreshFolderSavesTheSameTwiceAndGoesOnFromIt) 
     const std::vector<Stage> stages = {
         {"Level_01", 2.98, Join({kWinLevel01, Next(5.8)})},
         {"Level_02", 9.33, Join({kWinLevel02, Next(10.0)})},
-        {"Level_03", 19.83, Join({kCrashLevel03, kContinueAfterCrash})},
-        {"Level_03", 31.32, Join({kWinLevel03, kNoThanks, BuyEquipAndGoOn()})},
-        {"Level_04", 62.87, {}},
+        {"Level_03", 20.47, Join({kCrashLevel03, kContinueAfterCrash})},
+        {"Level_03", 31.97, Join({kWinLevel03, kNoThanks, BuyEquipAndGoOn()})},
+        {"Level_04", 63.52, {}},
     };
-    const double seconds = 64.4;
+    const double seconds = 65.05;
     const auto first = Folder("first"), twin = Folder("twin");
     auto twinRun = std::async(std::launch::async, [&] { return Run(twin, stages, seconds); });
     const RunResult r = Run(first, stages, seconds);

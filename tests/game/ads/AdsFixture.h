@@ -12,6 +12,7 @@
 #include "GameSettingsManager.h"
 #include "Monetization/Core/AdSettings.h"
 #include "Monetization/Core/AdsManager.h"
+#include "Monetization/Providers/Dummy/DummyAdController.h"
 #include "SceneBootstrapper.h"
 #include "engine/core/Input.h"
 #include "engine/platform/AdsSdk.h"
@@ -114,6 +115,14 @@ protected:
         while (Scripted().CompleteLoad(format, filled)) {
         }
         Frames(1);
+    }
+
+    // Lets the test provider's opening guard pass, as a player's look at a freshly opened ad does; the
+    // seconds waited.
+    double WaitPastOpeningGuard() {
+        const double seconds = Monetization::DummyAdController::OpeningTapGuardSeconds + 0.05;
+        RunFor(seconds);
+        return seconds;
     }
 
     void Tap(engine::Vector2 at) {

@@ -100,7 +100,7 @@ TEST_F(DummyAdProviderTest, TapsOnTheButtonsAreTheResult) {
         if (c.rewarded) handler.ShowRewarded(answers.Callback(), [&] { ++opened; });
         else handler.ShowInterstitial(answers.Callback(), [&] { ++opened; });
         EXPECT_EQ(opened, 1);
-        Frames(1);
+        WaitPastOpeningGuard();
         Tap({540, 1500});  // the panel itself takes the touch: nothing happens
         EXPECT_TRUE(answers.values.empty());
         Tap(c.tap);
@@ -116,9 +116,33 @@ TEST_F(DummyAdProviderTest, AShowBeforeAPressAnswersTheEarlierCallerFalse) {
     handler.ShowInterstitial(first.Callback());
     handler.ShowInterstitial(second.Callback());
     EXPECT_EQ(first.values, std::vector<bool>{false});
+    WaitPastOpeningGuard();
     FindButton(handler.Controller()->InterstitialObject(), "CLOSE")->Press();
     EXPECT_EQ(first.values, std::vector<bool>{false});
     EXPECT_EQ(second.values, std::vector<bool>{true});
+}
+
+// A double tap on whatever opened the ad: its second tap lands on a button of the panel just opened and is
+// not taken, so the player sees the ad and can still earn the reward.
+TEST_F(DummyAdProviderTest, ATapRightAfterTheAdOpensNeverClosesIt) {
+    DummyHandler& handler = Handler();
+    for (bool rewarded : {true, false}) {
+        SCOPED_TRACE(rewarded ? "rewarded" : "interstitial");
+        Answers answers;
+        engine::GameObject* panel = rewarded ? handler.Controller()->RewardedVideoObject() : handler.Controller()->InterstitialObject();
+        const engine::Vector2 button = rewarded ? engine::Vector2{540, 960 - 250} : engine::Vector2{540, 960 - 100};
+        if (rewarded) handler.ShowRewarded(answers.Callback());
+        else handler.ShowInterstitial(answers.Callback());
+        Tap(button);  // 2 frames after it opened
+        RunFor(0.25);
+        Tap(button);  // still within the guard
+        EXPECT_TRUE(panel->ActiveSelf());
+        EXPECT_TRUE(answers.values.empty());
+        WaitPastOpeningGuard();
+        Tap(rewarded ? engine::Vector2{540, 960} : button);  // GET REWARD, or the interstitial's CLOSE
+        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_EQ(answers.values, std::vector<bool>{true});
+    }
 }
 
 TEST_F(DummyAdProviderTest, WithoutAnOverlayShowsFailWithAnError) {

@@ -16,10 +16,12 @@ protected:
     MonetizationManager* MakeFacade(AdSettings* settings) {
         return MakeWithSettings<MonetizationManager>("MonetizationManager", settings);
     }
-    // Answers the test interstitial on screen, if any.
-    void CloseInterstitial() {
+    // Answers the test interstitial on screen, if any, once it may be closed; the seconds that took.
+    double CloseInterstitial() {
         auto* dummy = dynamic_cast<Monetization::DummyHandler*>(AdsManager::Instance()->InterstitialProvider());
+        const double waited = WaitPastOpeningGuard();
         if (auto* close = FindButton(dummy->Controller()->InterstitialObject(), "CLOSE")) close->Press();
+        return waited;
     }
 };
 
@@ -40,7 +42,7 @@ TEST_F(MonetizationManagerTest, InterstitialsArePacedFromTheStartAndFromTheLastR
         EXPECT_EQ(facade->TryShowInterstitial(answers.Callback()), step.passes);
         if (step.passes) {
             EXPECT_TRUE(answers.values.empty());
-            CloseInterstitial();
+            now += CloseInterstitial();
             EXPECT_EQ(answers.values, std::vector<bool>{true});
         } else {
             EXPECT_EQ(answers.values, std::vector<bool>{false});
@@ -77,6 +79,7 @@ TEST_F(MonetizationManagerTest, RewardedAdsAndLinksAreForwarded) {
     Answers answers;
     facade->ShowRewarded(answers.Callback());  // not paced
     auto* rewarded = dynamic_cast<Monetization::DummyHandler*>(ads->RewardedProvider());
+    WaitPastOpeningGuard();
     FindButton(rewarded->Controller()->RewardedVideoObject(), "GET REWARD")->Press();
     EXPECT_EQ(answers.values, std::vector<bool>{true});
     facade->OpenSupport();

@@ -9,6 +9,7 @@
 #include "LevelBuilder.h"
 #include "LevelData.h"
 #include "LevelDatabase.h"
+#include "OffscreenAssetsFixture.h"
 #include "support/EngineFixture.h"
 #include "support/OffscreenRenderer.h"
 #include "engine/core/Transform.h"
@@ -18,18 +19,8 @@
 namespace Velmor::Quenderholt {
 namespace {
 
-class LevelScreenshot : public testing_support::EngineFixture {
+class LevelScreenshot : public OffscreenAssetsFixture<270, 480> {
 protected:
-    static constexpr int kWidth = 270;
-    static constexpr int kHeight = 480;
-
-    void SetUp() override {
-        EngineFixture::SetUp();
-        auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
-        if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
-        render_ = offscreen.renderer;
-        engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
-    }
 
     // The share of pixels in one tile that are not grass-green.
     float NonGrassShare(int cellX, int cellY) const {
@@ -80,7 +71,6 @@ protected:
         RecordProperty("screenshot", file);
     }
 
-    engine::RenderModule* render_ = nullptr;
     LevelBuilder* builder_ = nullptr;
     engine::Camera* camera_ = nullptr;
     float orthoSize_ = 10.0f;

@@ -139,6 +139,29 @@ TEST_F(PassengerCollection, AfterACrashNothingIsLaunchedAndPassengersInFlightGoB
     EXPECT_EQ(InFlight(zone), 0);
 }
 
+// They are not lost: each lands back on the ground of its side, full size, and a continue's snapshot counts it.
+TEST_F(PassengerCollection, PassengersInFlightAtACrashWaitAgainOnTheirSide) {
+    LevelManager* flow = Flow(20);
+    PassengerSpawnerZone* zone = TrackAndZone(8);
+    for (int frame = 0; frame < 15 * 60 && InFlight(zone) < 2; ++frame) Frames(1);
+    ASSERT_GE(InFlight(zone), 2);
+    const int counted = flow->CurrentPassengers();
+    train_->TriggerCrashSequence();
+    Frames(1);
+    EXPECT_EQ(Waiting(zone), 8 - counted);
+    EXPECT_EQ(zone->GetRemainingPassengersBySide(), (PassengerSpawnerZone::SideCounts{0, 8 - counted, 0, 0}));
+    for (const auto& ap : zone->ActivePassengers()) {
+        const engine::Transform* t = ap.instance->transform();
+        EXPECT_TRUE(ap.instance->ActiveSelf());
+        EXPECT_NEAR(t->Position().y, 0.0f, 0.2f);  // on the ground, not left in the air
+        EXPECT_NEAR(t->LocalScale().x, ap.baseScale.x, 0.15f);  // full size, give or take a hop's squash
+        EXPECT_LT(t->Position().x, -0.4f);  // inside the zone, left of the track
+    }
+    RunFor(3.0);
+    EXPECT_EQ(Waiting(zone), 8 - counted);
+    EXPECT_EQ(flow->CurrentPassengers(), counted);
+}
+
 TEST_F(PassengerCollection, AFlightWhoseCarIsGoneReturnsToThePoolUncounted) {
     LevelManager* flow = Flow(20);
     PassengerSpawnerZone* zone = TrackAndZone(4);

@@ -80,6 +80,32 @@ TEST(RecordedPath, WalkBackFromTheNewestPoint) {
     EXPECT_FALSE(WagonController::PoseBehindOnPath(StraightPath(1, 1.0f), 0.0f).found);
 }
 
+// The straight-line walk: on a straight it lands where the walk along the path does; round a corner it goes
+// on back until the pose lies the distance from the newest point in a straight line.
+TEST(RecordedPath, StraightLineWalkHoldsTheDistanceRoundACorner) {
+    const Path straight = StraightPath(5, 0.5f);
+    for (float d : {0.0f, 0.25f, 1.2f, 2.0f}) {
+        SCOPED_TRACE(d);
+        const auto along = WagonController::PoseBehindOnPath(straight, d);
+        const auto chord = WagonController::PoseAtStraightDistance(straight, d);
+        ASSERT_TRUE(chord.found);
+        EXPECT_TRUE(Near(chord.position, along.position));
+        EXPECT_EQ(chord.segmentIndex, along.segmentIndex);
+    }
+    EXPECT_FALSE(WagonController::PoseAtStraightDistance(straight, 2.1f).found);
+    EXPECT_FALSE(WagonController::PoseAtStraightDistance({}, 0.0f).found);
+    // An L: from (0, 0, 0) up to (0, 0, 1), then right to (1, 0, 1), the newest point.
+    Path corner;
+    for (float z = 0.0f; z < 1.0f; z += 0.1f) corner.emplace_back(Vector3(0, 0, z), Math::Identity());
+    for (float x = 0.0f; x <= 1.0001f; x += 0.1f) corner.emplace_back(Vector3(x, 0, 1), Math::AngleAxis(90, engine::kUp));
+    const auto pose = WagonController::PoseAtStraightDistance(corner, 1.2f);
+    ASSERT_TRUE(pose.found);
+    EXPECT_NEAR(Math::Distance(pose.position, {1, 0, 1}), 1.2f, 1e-4f);
+    EXPECT_NEAR(pose.position.x, 0.0f, 1e-4f);  // on the path's first leg, past the corner
+    EXPECT_NEAR(pose.position.z, 1.0f - std::sqrt(1.2f * 1.2f - 1.0f), 1e-4f);
+    EXPECT_GT(WagonController::PoseBehindOnPath(corner, 1.2f).position.z, 0.75f);  // the walk along stops nearer
+}
+
 TEST(RecordedPath, CoincidentPointsGiveTheNewerPointNotNaN) {
     Path p;
     p.emplace_back(Vector3(0, 0, 0), Math::Identity());
@@ -134,7 +160,8 @@ TEST_F(WagonFollowing, FirstFrameSeedsAStraightPathBehindTheLeaderWithoutMovingT
 
 TEST_F(WagonFollowing, KeepsItsSpacingAlongTheLeadersPathThroughACurve) {
     // The leader drives 3 units up +z, a quarter circle of radius 2 to the right, then 3 units along +x, at
-    // 0.1 per step. The wagon must stay on that path, `spacing` behind the leader measured along it.
+    // 0.1 per step. The wagon must stay on that path, `spacing` from the leader in a straight line: on the
+    // straights that is `spacing` along the path, in the curve a little more.
     const float spacing = 1.3f;
     wagon_->targetToFollow = leader_->transform();
     wagon_->followSpacing = spacing;
@@ -184,7 +211,9 @@ TEST_F(WagonFollowing, KeepsItsSpacingAlongTheLeadersPathThroughACurve) {
         SCOPED_TRACE(s);
         // Points are recorded at least 0.05 apart, so chords cut the curve by a hair.
         EXPECT_LT(offPath, 0.01f);
-        EXPECT_NEAR(s - wagonS, spacing, 0.02f);
+        EXPECT_NEAR(Math::Distance(at, WagonPos()), spacing, 0.02f);
+        EXPECT_GE(s - wagonS, spacing - 0.02f);
+        EXPECT_LE(s - wagonS, spacing + 0.05f);  // the chord of radius 2 falls short of the arc by 0.024
     }
     // The wagon ends facing the way the leader drove at its spot.
     EXPECT_TRUE(Near(Facing(wagon_->transform()->Rotation()), {1, 0, 0}, 1e-3f));

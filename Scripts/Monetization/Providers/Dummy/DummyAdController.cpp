@@ -2,6 +2,7 @@
 
 #include "Monetization/Core/AdSettings.h"
 #include "ProjectSetting.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -98,17 +99,27 @@ void DummyAdController::ReplaceCallback(AdResultCallback callback) {
     if (unanswered) unanswered(false);
 }
 
+void DummyAdController::OpenFullScreen(engine::GameObject* panel) {
+    fullScreenOpenedAt = engine::Time::realtimeSinceStartup();
+    if (panel) panel->SetActive(true);
+}
+
+bool DummyAdController::IsInOpeningGuard() const {
+    return engine::Time::realtimeSinceStartup() - fullScreenOpenedAt < OpeningTapGuardSeconds;
+}
+
 void DummyAdController::ShowInterstitial(AdResultCallback callback) {
     ReplaceCallback(std::move(callback));
-    if (interstitialObject) interstitialObject->SetActive(true);
+    OpenFullScreen(interstitialObject.Get());
 }
 
 void DummyAdController::ShowRewardedVideo(AdResultCallback callback) {
     ReplaceCallback(std::move(callback));
-    if (rewardedVideoObject) rewardedVideoObject->SetActive(true);
+    OpenFullScreen(rewardedVideoObject.Get());
 }
 
 void DummyAdController::Finish(engine::GameObject* panel, bool result) {
+    if (IsInOpeningGuard()) return;
     if (panel) panel->SetActive(false);
     // Taken before the call: a callback that shows the next ad installs its own.
     AdResultCallback callback = std::move(*currentCallback);

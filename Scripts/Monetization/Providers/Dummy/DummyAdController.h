@@ -22,6 +22,9 @@ class AdSettings;
 class DummyAdController : public engine::Component {
 public:
     static constexpr int SortingOrder = 9999;
+    // Real seconds after a full-screen panel opens during which its buttons take no press: the second tap of
+    // a double tap on whatever opened the ad lands where a button now is, and would close the ad unseen.
+    static constexpr float OpeningTapGuardSeconds = 0.4f;
 
     // Builds the overlay in the active scene, all panels hidden, and places the banner.
     static DummyAdController* CreateObject(AdSettings* settings);
@@ -54,6 +57,9 @@ private:
     void GetRewardButton();
     void CloseRewardedVideoButton();
     void ReplaceCallback(AdResultCallback callback);
+    // Shows a full-screen panel and starts its opening guard.
+    void OpenFullScreen(engine::GameObject* panel);
+    bool IsInOpeningGuard() const;
     // Hides the panel and answers the pending caller, if any.
     void Finish(engine::GameObject* panel, bool result);
 
@@ -62,6 +68,7 @@ private:
     engine::Ref<engine::GameObject> rewardedVideoObject;
     engine::NonCopied<AdResultCallback> currentCallback;
     engine::Ref<engine::RectTransform> bannerRectTransform;
+    float fullScreenOpenedAt = -1.0e9f;
 };
 
 }  // namespace Velmor::Quenderholt::Monetization
