@@ -3,6 +3,7 @@
 #include "LevelManager.h"
 #include "TrainTestWorld.h"
 #include "engine/core/Log.h"
+#include "support/TrainProbe.h"
 
 namespace Velmor::Quenderholt::traintest {
 namespace {
@@ -52,7 +53,7 @@ TEST_F(FinishedRun, AStopperMetAfterACrashOrOnceTheVictoryBeganNeverHaltsTheTrai
         EXPECT_FALSE(stopper_->smallCircle->ActiveSelf());
         EXPECT_FALSE(stopper_->arrowForward->ActiveSelf());
         EXPECT_EQ(log.CountContaining("STOP at 'Stop'"), 0);
-        EXPECT_FLOAT_EQ(train_->CurrentSpeed(), 0.0f);
+        EXPECT_FLOAT_EQ(TrainProbe(train_).CurrentSpeed(), 0.0f);
     }
 }
 
