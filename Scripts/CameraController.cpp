@@ -20,7 +20,7 @@ namespace Velmor::Quenderholt {
 ENGINE_REGISTER_COMPONENT(CameraController);
 
 namespace {
-// After this many consecutive failed look-ups each further one is logged.
+// After this many consecutive failed look-ups the absence is logged, once until a train is found again.
 constexpr int SilentTrainLookups = 5;
 }  // namespace
 
@@ -52,7 +52,7 @@ void CameraController::FindTrain() {
         hasCalculatedMetrics = false;
         return;
     }
-    if (++framesWithoutTrain > SilentTrainLookups) {
+    if (framesWithoutTrain <= SilentTrainLookups && ++framesWithoutTrain > SilentTrainLookups) {
         engine::Log::Warning("CameraController: No object with TrainController found in the scene.");
     }
 }

@@ -79,6 +79,9 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithAReason) {
         {"--replay '" + badReplay.string() + "'", "line 2"},
         {"--replay '" + (dataDir_ / "missing.replay").string() + "'", "cannot be read"},
         {"--replay /dev/zero", "replay /dev/zero: is not a regular file"},
+        {"--replay /proc/self/mem", "replay /proc/self/mem: cannot be read whole"},
+        {"--data-dir ''", "--data-dir needs a value, not an empty one"},
+        {"--ping-url ''", "--ping-url needs a value, not an empty one"},
         {"--replay '" + dataDir_.string() + "'", "is not a regular file"},
         // A value quoted back never starts a line of its own.
         {"\"--wat$(printf '\\nerror: forged')\"", "unknown option '--wat\\nerror: forged'"},
