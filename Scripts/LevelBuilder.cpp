@@ -103,9 +103,23 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
     BuildLevelGrid(levelData);
     if (deactivateDuplicateNormalRails) Rails::DeactivateDuplicateNormalRails(root, 0.05f);
     BuildRiverEdgeBleed(levelData);
+    ReportMissingTrain(*levelData);
     BuildTrain(levelData);
     GenerateMergedSpawners(levelData);
     BuildEnvironmentExtras(levelData);
+}
+
+// A level without a train builds, but nothing in it can move: one error per build says which file and why
+// (the camera and the screens then only note the train's absence once).
+void LevelBuilder::ReportMissingTrain(const LevelData& levelData) {
+    std::string reason;
+    if (!levelData.levelTrain) reason = "it names no levelTrain";
+    else if (!levelData.levelTrain->gamePrefab)
+        reason = fmt::format("its train element '{}' has no template", engine::SafeForLog(levelData.levelTrain->Name()));
+    else if (levelData.trainIndex < 0) reason = fmt::format("its trainIndex is {}", levelData.trainIndex);
+    else return;
+    engine::Log::Error("[LevelBuilder] Level '{}' ({}) has no train: {}. It cannot be played.",
+                       engine::SafeForLog(levelData.Name()), engine::SafeForLog(levelData.SourcePath()), reason);
 }
 
 void LevelBuilder::BuildLevelGrid(LevelData* levelData) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "AudioManager.h"
+#include "GameInitializer.h"
 #include "GameObjectPool.h"
 #include "LevelBuilder.h"
 #include "PassengerSpawnerZone.h"
@@ -71,7 +72,13 @@ void LevelManager::Start() {
     if (instance_.Get() != this) return;  // a second manager on its way out
     currentLevelIndex = SaveController::CurrentSavedLevel();
     displayLevelNumber = SaveController::DisplayLevelNumber();
-    if (!database || database->allLevels.empty()) return;
+    if (!database) return;
+    if (database->allLevels.empty()) {
+        engine::Log::Error("[LevelManager] {}: allLevels is empty; there is no level to play.",
+                           engine::SafeForLog(database->SourcePath()));
+        GameInitializer::ShowCouldNotLoad("Its list of levels is empty. Please reinstall the game.");
+        return;
+    }
     const int count = static_cast<int>(database->allLevels.size());
     if (currentLevelIndex >= count) currentLevelIndex = count - 1;
     // A negative saved index (a damaged store) would build nothing and leave the player on an empty
@@ -86,8 +93,11 @@ void LevelManager::Start() {
         const int candidate = (currentLevelIndex + step) % count;
         if (!IsBuildable(LevelAt(candidate))) continue;
         if (step > 0) {
-            engine::Log::Error("[LevelManager] Level {} cannot be built; starting with level {} instead.",
-                               currentLevelIndex, candidate);
+            const LevelData* saved = LevelAt(currentLevelIndex);
+            const std::string file = saved && !saved->SourcePath().empty() ? engine::SafeForLog(saved->SourcePath()) : "no file";
+            engine::Log::Error("[LevelManager] Level {} ({}) cannot be built: {}; starting with level {} instead.",
+                               currentLevelIndex, file, saved ? saved->GridSizeProblem() : "its slot in allLevels is empty",
+                               candidate);
         }
         currentLevelIndex = candidate;
         break;
@@ -96,7 +106,7 @@ void LevelManager::Start() {
 }
 
 bool LevelManager::IsBuildable(const LevelData* level) {
-    return level && level->gridSizeX > 0 && level->gridSizeY > 0 && level->FitsMaxGridSize();
+    return level && level->GridSizeProblem().empty();
 }
 
 LevelData* LevelManager::LevelAt(int index) const {
