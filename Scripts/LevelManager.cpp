@@ -31,10 +31,10 @@ void LogOutcome(std::string_view level, std::string_view outcome, int passengers
 }
 }  // namespace
 
-engine::Event<int, bool> LevelManager::OnLevelLoadedEvent;
-engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
-engine::Event<bool> LevelManager::OnLevelVictoryEvent;
-engine::Event<> LevelManager::OnLevelDefeatEvent;
+engine::Event<int, bool>& LevelManager::OnLevelLoadedEvent = LevelEvents::OnLevelLoadedEvent;
+engine::Event<int, int>& LevelManager::OnPassengerAddedEvent = LevelEvents::OnPassengerAddedEvent;
+engine::Event<bool>& LevelManager::OnLevelVictoryEvent = LevelEvents::OnLevelVictoryEvent;
+engine::Event<>& LevelManager::OnLevelDefeatEvent = LevelEvents::OnLevelDefeatEvent;
 engine::Ref<LevelManager> LevelManager::instance_;
 
 void LevelManager::Fields(engine::FieldVisitor& v) {
