@@ -7,6 +7,7 @@
 #include "AudioManager.h"
 #include "GameObjectPool.h"
 #include "LevelBuilder.h"
+#include "LevelInScene.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
 #include "StationManager.h"
@@ -393,6 +394,28 @@ void LevelManager::MarkCoinCollected(int coinGridIndex, bool isOverlay) {
 
 bool LevelManager::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const {
     return collectedCoinKeys.contains(CoinKey(coinGridIndex, isOverlay));
+}
+
+// --- answers to the pieces of the level (LevelInScene.h) ---
+
+float LevelInScene::TileSize() {
+    LevelManager* manager = LevelManager::Instance();
+    return manager ? manager->tileSize : 1.0f;
+}
+
+bool LevelInScene::IsBuiltByLevelFlow(const LevelBuilder* builder) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->levelBuilder.Get() == builder && manager->database && !manager->database->allLevels.empty();
+}
+
+bool LevelInScene::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->IsCoinAlreadyCollected(coinGridIndex, isOverlay);
+}
+
+bool LevelInScene::TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->TryGetSavedZonePassengers(zoneID, passengersBySide);
 }
 
 }  // namespace Velmor::Quenderholt
