@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CoinsSpawner.h"
-#include "LevelManager.h"
+#include "LevelInScene.h"
 #include "NameMatch.h"
 #include "PassengerSpawnerZone.h"
 #include "ProjectSetting.h"
@@ -53,9 +53,13 @@ void LevelBuilder::Start() {
     if (levelDataToBuild) BuildLevel(levelDataToBuild);
 }
 
+const LevelData* LevelInScene::BuilderLevel() {
+    const LevelBuilder* builder = engine::FindObjectOfType<LevelBuilder>();
+    return builder ? builder->levelDataToBuild : nullptr;
+}
+
 bool LevelBuilder::WillBeBuiltByLevelManager() const {
-    const LevelManager* manager = LevelManager::Instance();
-    return manager && manager->levelBuilder.Get() == this && manager->database && !manager->database->allLevels.empty();
+    return LevelInScene::IsBuiltByLevelFlow(this);
 }
 
 void LevelBuilder::RebuildCurrentLevel() {
@@ -173,8 +177,7 @@ void LevelBuilder::SpawnGridElement(const LevelElement* cellData, int x, int y, 
 
     if (isCoin) {
         if (levelDataToBuild) coinIndex = x + y * levelDataToBuild->gridSizeX;
-        if (LevelManager* manager = LevelManager::Instance(); manager && manager->IsCoinAlreadyCollected(coinIndex, isOverlay))
-            return;
+        if (LevelInScene::IsCoinAlreadyCollected(coinIndex, isOverlay)) return;
         if (levelDataToBuild) {
             for (const CoinConfig& c : levelDataToBuild->coinConfigs) {
                 if (c.gridIndex == coinIndex && c.isOverlay == isOverlay) {

@@ -8,6 +8,7 @@
 #include "GameInitializer.h"
 #include "GameObjectPool.h"
 #include "LevelBuilder.h"
+#include "LevelInScene.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
 #include "StationManager.h"
@@ -32,10 +33,10 @@ void LogOutcome(std::string_view level, std::string_view outcome, int passengers
 }
 }  // namespace
 
-engine::Event<int, bool> LevelManager::OnLevelLoadedEvent;
-engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
-engine::Event<bool> LevelManager::OnLevelVictoryEvent;
-engine::Event<> LevelManager::OnLevelDefeatEvent;
+engine::Event<int, bool>& LevelManager::OnLevelLoadedEvent = LevelEvents::OnLevelLoadedEvent;
+engine::Event<int, int>& LevelManager::OnPassengerAddedEvent = LevelEvents::OnPassengerAddedEvent;
+engine::Event<bool>& LevelManager::OnLevelVictoryEvent = LevelEvents::OnLevelVictoryEvent;
+engine::Event<>& LevelManager::OnLevelDefeatEvent = LevelEvents::OnLevelDefeatEvent;
 engine::Ref<LevelManager> LevelManager::instance_;
 
 void LevelManager::Fields(engine::FieldVisitor& v) {
@@ -403,6 +404,28 @@ void LevelManager::MarkCoinCollected(int coinGridIndex, bool isOverlay) {
 
 bool LevelManager::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const {
     return collectedCoinKeys.contains(CoinKey(coinGridIndex, isOverlay));
+}
+
+// --- answers to the pieces of the level (LevelInScene.h) ---
+
+float LevelInScene::TileSize() {
+    LevelManager* manager = LevelManager::Instance();
+    return manager ? manager->tileSize : 1.0f;
+}
+
+bool LevelInScene::IsBuiltByLevelFlow(const LevelBuilder* builder) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->levelBuilder.Get() == builder && manager->database && !manager->database->allLevels.empty();
+}
+
+bool LevelInScene::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->IsCoinAlreadyCollected(coinGridIndex, isOverlay);
+}
+
+bool LevelInScene::TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->TryGetSavedZonePassengers(zoneID, passengersBySide);
 }
 
 }  // namespace Velmor::Quenderholt

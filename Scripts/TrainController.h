@@ -18,6 +18,7 @@
 #include "ParticlesSystem.h"
 #include "RailNetwork.h"
 #include "Rails.h"
+#include "TrainSensor.h"
 #include "WagonController.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -30,10 +31,9 @@ class Rigidbody;
 
 namespace Velmor::Quenderholt {
 
-class TrainSensor;
 class UIGameplay;
 
-class TrainController : public engine::Component {
+class TrainController : public TrainSensorListener {
 public:
     // The spacing of the rail pieces along a track; the default sweep radius lies below half of it.
     static constexpr float DestinationPointSpacing = 0.5f;
