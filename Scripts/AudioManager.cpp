@@ -1,6 +1,6 @@
 #include "AudioManager.h"
 
-#include "LevelManager.h"
+#include "LevelEvents.h"
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioClip.h"
@@ -80,12 +80,12 @@ void AudioManager::BuildSources() {
 void AudioManager::OnEnable() {
     if (instance_.Get() != this || *levelLoadedToken_) return;
     *levelLoadedToken_ =
-        LevelManager::OnLevelLoadedEvent.Subscribe([this](int level, bool goldRail) { OnLevelLoaded(level, goldRail); });
+        LevelEvents::OnLevelLoadedEvent.Subscribe([this](int level, bool goldRail) { OnLevelLoaded(level, goldRail); });
 }
 
 void AudioManager::OnDisable() {
     if (!*levelLoadedToken_) return;
-    LevelManager::OnLevelLoadedEvent.Unsubscribe(*levelLoadedToken_);
+    LevelEvents::OnLevelLoadedEvent.Unsubscribe(*levelLoadedToken_);
     *levelLoadedToken_ = 0;
 }
 

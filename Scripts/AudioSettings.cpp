@@ -12,7 +12,7 @@ ENGINE_REGISTER_ASSET(AudioSettings);
 AudioSettings::AudioSettings() { SetName("Audio Settings (Audio Clips)"); }
 
 void AudioSettings::Fields(engine::FieldVisitor& v) {
-    v("audioSourcesPoolSize", audioSourcesPoolSize);
+    v.Bounded("audioSourcesPoolSize", audioSourcesPoolSize, 0, MaxPoolSize);
     v("maxDistance", maxDistance);
     v("spread", spread);
     v("rolloffCurve", rolloffCurve);

@@ -13,8 +13,12 @@ class AudioSettings : public engine::Asset {
 public:
     AudioSettings();
 
+    // The most one-shot sources the pool may have: each is a source of the sound device, and a few dozen
+    // already serve the quickest runs of pickups.
+    static constexpr int MaxPoolSize = 64;
+
     // Audio Controller Pool Settings
-    int audioSourcesPoolSize = 8;
+    int audioSourcesPoolSize = 8;  // 0 to MaxPoolSize
     // 3D Audio Settings
     float maxDistance = 30.0f;
     float spread = 180.0f;  // degrees, 0..360

@@ -21,7 +21,7 @@ namespace Velmor::Quenderholt {
 ENGINE_REGISTER_COMPONENT(CameraController);
 
 namespace {
-// After this many consecutive failed look-ups each further one is logged.
+// After this many consecutive failed look-ups the absence is logged, once until a train is found again.
 constexpr int SilentTrainLookups = 5;
 // Bisection rounds of the board framing; each halves the remaining error.
 constexpr int FrameSearchRounds = 40;
@@ -87,7 +87,7 @@ void CameraController::FindTrain() {
         hasBoardFrame = false;
         return;
     }
-    if (++framesWithoutTrain > SilentTrainLookups) {
+    if (framesWithoutTrain <= SilentTrainLookups && ++framesWithoutTrain > SilentTrainLookups) {
         engine::Log::Warning("CameraController: No object with TrainController found in the scene.");
     }
 }

@@ -5,7 +5,7 @@
 
 #include "AudioManager.h"
 #include "HapticManager.h"
-#include "LevelBuilder.h"
+#include "LevelInScene.h"
 #include "LevelManager.h"
 #include "Rails.h"
 #include "TrainController.h"
@@ -45,8 +45,7 @@ void CoinsSpawner::Fields(engine::FieldVisitor& v) {
 }
 
 void CoinsSpawner::Start() {
-    LevelBuilder* builder = engine::FindObjectOfType<LevelBuilder>();
-    const LevelData* level = builder ? builder->levelDataToBuild : nullptr;
+    const LevelData* level = LevelInScene::BuilderLevel();
     if (level) {
         isGoldRailLevel = level->isGoldRailLevel;
         cachedCoinsPerWagon = level->coinsPerWagon;

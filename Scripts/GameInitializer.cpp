@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GameMessage.h"
+#include "engine/assets/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
@@ -29,6 +30,10 @@ void GameInitializer::Fields(engine::FieldVisitor& v) {
 
 void GameInitializer::Start() { StartRoutine(Boot()); }
 
+void GameInitializer::ShowCouldNotLoad(const std::string& reason) {
+    if (GameMessage* message = GameMessage::Instance()) message->ShowMessage("Could not load the game", reason, nullptr);
+}
+
 void GameInitializer::UpdateUI(float progress, std::string_view message) {
     if (loadingBarFill) loadingBarFill->fillAmount = progress;
     if (statusText) statusText->text = std::string(message);
@@ -44,12 +49,14 @@ engine::Routine GameInitializer::Boot() {
         // Waiting for a scene that is not in the build would hold the loading screen for ever: tell the
         // player on screen as well as in the log.
         engine::Log::Error("[GameInitializer] No scene with build index {} to load", gameSceneIndex);
-        if (GameMessage* message = GameMessage::Instance()) {
-            message->ShowMessage("Could not load the game",
-                                 fmt::format("Its game scene (build index {}) is missing. Please reinstall the game.",
-                                             gameSceneIndex),
-                                 nullptr);
-        }
+        ShowCouldNotLoad(fmt::format("Its game scene (build index {}) is missing. Please reinstall the game.", gameSceneIndex));
+        co_return;
+    }
+    // A scene file without objects (or whose objects were all refused) would open onto nothing.
+    if (const engine::SceneAsset* scene = engine::AssetDatabase::FindScene(gameSceneIndex); scene && scene->roots.empty()) {
+        engine::Log::Error("[GameInitializer] {}: the game scene (build index {}) has no objects to load",
+                           engine::SafeForLog(scene->SourcePath()), gameSceneIndex);
+        ShowCouldNotLoad(fmt::format("Its game scene (build index {}) is empty. Please reinstall the game.", gameSceneIndex));
         co_return;
     }
     auto load = engine::SceneManager::LoadSceneAsync(gameSceneIndex);

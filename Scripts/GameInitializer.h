@@ -1,6 +1,7 @@
 #pragma once
 // The loading scene's boot: shows a progress bar while the game scene loads in the background, and lets it
 // replace the loading scene once the load is ready and a minimum time has passed.
+#include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -22,6 +23,10 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
     void Start() override;
+
+    // Tells the player on the message overlay (when there is one) that the game could not load, and why; the
+    // log holds the details for the developer.
+    static void ShowCouldNotLoad(const std::string& reason);
 
 private:
     engine::Routine Boot();

@@ -14,15 +14,15 @@ engine::Ref<GameSetting> GameSetting::instance_;
 GameSetting::GameSetting() { SetName("Game Settings"); }
 
 void GameSetting::Fields(engine::FieldVisitor& v) {
-    v("topSpeed", topSpeed);
-    v("accelerationIncrement", accelerationIncrement);
-    v("minSwipeDistance", minSwipeDistance);
-    v("arrowMoveSpeed", arrowMoveSpeed);
-    v("arrowBounceDistance", arrowBounceDistance);
-    v("startingCoins", startingCoins);
-    v("baseUnlockPrice", baseUnlockPrice);
-    v("priceIncrement", priceIncrement);
-    v("autoSaveDelay", autoSaveDelay);
+    v.Bounded("topSpeed", topSpeed, MinTopSpeed, MaxTopSpeed);
+    v.Bounded("accelerationIncrement", accelerationIncrement, 0.0f, MaxAcceleration);
+    v.Bounded("minSwipeDistance", minSwipeDistance, 0.0f, MaxSwipeDistance);
+    v.Bounded("arrowMoveSpeed", arrowMoveSpeed, 0.0f, MaxArrowMoveSpeed);
+    v.Bounded("arrowBounceDistance", arrowBounceDistance, 0.0f, MaxArrowBounceDistance);
+    v.Bounded("startingCoins", startingCoins, 0, MaxCoins);
+    v.Bounded("baseUnlockPrice", baseUnlockPrice, 0, MaxPrice);
+    v.Bounded("priceIncrement", priceIncrement, 0, MaxPrice);
+    v.Bounded("autoSaveDelay", autoSaveDelay, 0.0f, MaxAutoSaveDelay);
     v("cleanSaveStart", cleanSaveStart);
     v("webGLPrefix", webGLPrefix);
     v("setFrameRateAutomatically", setFrameRateAutomatically);
@@ -30,13 +30,13 @@ void GameSetting::Fields(engine::FieldVisitor& v) {
     v("batterySaveFrameRate", batterySaveFrameRate);
     v("sleepTimeout", sleepTimeout);
     v("requireNetworkToPlay", requireNetworkToPlay);
-    v("networkCheckInterval", networkCheckInterval);
+    v.Bounded("networkCheckInterval", networkCheckInterval, MinNetworkCheckInterval, MaxNetworkCheckInterval);
     v("pingUrl", pingUrl);
-    v("pingTimeoutSeconds", pingTimeoutSeconds);
+    v.Bounded("pingTimeoutSeconds", pingTimeoutSeconds, MinPingTimeoutSeconds, MaxPingTimeoutSeconds);
     v("networkIcon", networkIcon);
 }
 
-void GameSetting::OnValidate() { topSpeed = std::clamp(topSpeed, 1.0f, 20.0f); }
+void GameSetting::OnValidate() { topSpeed = std::clamp(topSpeed, MinTopSpeed, MaxTopSpeed); }
 
 GameSetting* GameSetting::Instance() {
     if (!instance_) {

@@ -17,10 +17,22 @@ public:
     // The value is the frame rate itself.
     enum class FrameRateOption { Rate30 = 30, Rate60 = 60, Rate90 = 90, Rate120 = 120 };
 
+    // Ranges a loaded asset is kept within (with a warning naming the file and field), comfortably around
+    // every value the game was tuned with: beyond them a number only costs memory, time or overflowing sums.
+    static constexpr float MinTopSpeed = 1.0f, MaxTopSpeed = 20.0f;
+    static constexpr float MaxAcceleration = 100.0f;
+    static constexpr float MaxSwipeDistance = 2000.0f;  // pixels
+    static constexpr float MaxArrowMoveSpeed = 100.0f, MaxArrowBounceDistance = 10.0f;
+    static constexpr int MaxCoins = 100000000, MaxPrice = 1000000;
+    static constexpr float MaxAutoSaveDelay = 600.0f;
+    static constexpr float MinNetworkCheckInterval = 0.1f, MaxNetworkCheckInterval = 600.0f;
+    // The HTTP client refuses a time-out of more than about 24 days; a probe longer than a minute helps nobody.
+    static constexpr int MinPingTimeoutSeconds = 1, MaxPingTimeoutSeconds = 60;
+
     GameSetting();
 
     // Gameplay
-    float topSpeed = 10.0f;  // kept within [1, 20] by OnValidate
+    float topSpeed = 10.0f;  // kept within [MinTopSpeed, MaxTopSpeed] by OnValidate and the loader
     float accelerationIncrement = 1.0f;
     float minSwipeDistance = 45.0f;
     float arrowMoveSpeed = 3.0f;

@@ -1,5 +1,7 @@
 #include "GameSettingsManager.h"
 
+#include <algorithm>
+
 #include "GameMessage.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSource.h"
@@ -18,9 +20,6 @@ ENGINE_REGISTER_COMPONENT(GameSettingsManager);
 engine::Ref<GameSettingsManager> GameSettingsManager::instance_;
 
 namespace {
-// A probe must end: a time-out of 0 would let an unanswered request hold the monitor for ever.
-constexpr int kMinimumPingTimeoutSeconds = 1;
-
 void GameSettingsManagerAutoInitialize() { GameSettingsManager::AutoInitialize(); }
 }  // namespace
 ENGINE_STARTUP_HOOK(engine::StartupStage::BeforeSceneLoad, GameSettingsManagerAutoInitialize);
@@ -133,14 +132,16 @@ engine::Routine GameSettingsManager::NetworkMonitor() {
 
         bool offline = true;
         if (engine::Network::IsReachable()) {
-            int timeout = settings->pingTimeoutSeconds;
-            if (timeout < kMinimumPingTimeoutSeconds) {
-                if (!timeoutReported) {
-                    engine::Log::Warning("[GameSettingsManager] pingTimeoutSeconds {} is too short; probing with {} s.",
-                                         timeout, kMinimumPingTimeoutSeconds);
-                    timeoutReported = true;
-                }
-                timeout = kMinimumPingTimeoutSeconds;
+            // A probe must end (a time-out of 0 would let an unanswered request hold the monitor for ever),
+            // and one the HTTP client refuses would fail every probe. The loader keeps a loaded asset in range;
+            // this holds for one changed in code.
+            const int timeout = std::clamp(settings->pingTimeoutSeconds, GameSetting::MinPingTimeoutSeconds,
+                                           GameSetting::MaxPingTimeoutSeconds);
+            if (timeout != settings->pingTimeoutSeconds && !timeoutReported) {
+                engine::Log::Warning("[GameSettingsManager] pingTimeoutSeconds {} is outside {} to {}; probing with {} s.",
+                                     settings->pingTimeoutSeconds, GameSetting::MinPingTimeoutSeconds,
+                                     GameSetting::MaxPingTimeoutSeconds, timeout);
+                timeoutReported = true;
             }
             // Released as soon as it completes, or with the routine if it is stopped while waiting.
             engine::HttpRequest probe = engine::Http::Get(settings->pingUrl, timeout);

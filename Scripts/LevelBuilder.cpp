@@ -7,7 +7,7 @@
 #include <string>
 
 #include "CoinsSpawner.h"
-#include "LevelManager.h"
+#include "LevelInScene.h"
 #include "NameMatch.h"
 #include "PassengerSpawnerZone.h"
 #include "ProjectSetting.h"
@@ -53,9 +53,13 @@ void LevelBuilder::Start() {
     if (levelDataToBuild) BuildLevel(levelDataToBuild);
 }
 
+const LevelData* LevelInScene::BuilderLevel() {
+    const LevelBuilder* builder = engine::FindObjectOfType<LevelBuilder>();
+    return builder ? builder->levelDataToBuild : nullptr;
+}
+
 bool LevelBuilder::WillBeBuiltByLevelManager() const {
-    const LevelManager* manager = LevelManager::Instance();
-    return manager && manager->levelBuilder.Get() == this && manager->database && !manager->database->allLevels.empty();
+    return LevelInScene::IsBuiltByLevelFlow(this);
 }
 
 void LevelBuilder::RebuildCurrentLevel() {
@@ -103,9 +107,23 @@ void LevelBuilder::BuildLevel(LevelData* levelData) {
     BuildLevelGrid(levelData);
     if (deactivateDuplicateNormalRails) Rails::DeactivateDuplicateNormalRails(root, 0.05f);
     BuildRiverEdgeBleed(levelData);
+    ReportMissingTrain(*levelData);
     BuildTrain(levelData);
     GenerateMergedSpawners(levelData);
     BuildEnvironmentExtras(levelData);
+}
+
+// A level without a train builds, but nothing in it can move: one error per build says which file and why
+// (the camera and the screens then only note the train's absence once).
+void LevelBuilder::ReportMissingTrain(const LevelData& levelData) {
+    std::string reason;
+    if (!levelData.levelTrain) reason = "it names no levelTrain";
+    else if (!levelData.levelTrain->gamePrefab)
+        reason = fmt::format("its train element '{}' has no template", engine::SafeForLog(levelData.levelTrain->Name()));
+    else if (levelData.trainIndex < 0) reason = fmt::format("its trainIndex is {}", levelData.trainIndex);
+    else return;
+    engine::Log::Error("[LevelBuilder] Level '{}' ({}) has no train: {}. It cannot be played.",
+                       engine::SafeForLog(levelData.Name()), engine::SafeForLog(levelData.SourcePath()), reason);
 }
 
 void LevelBuilder::BuildLevelGrid(LevelData* levelData) {
@@ -159,8 +177,7 @@ void LevelBuilder::SpawnGridElement(const LevelElement* cellData, int x, int y, 
 
     if (isCoin) {
         if (levelDataToBuild) coinIndex = x + y * levelDataToBuild->gridSizeX;
-        if (LevelManager* manager = LevelManager::Instance(); manager && manager->IsCoinAlreadyCollected(coinIndex, isOverlay))
-            return;
+        if (LevelInScene::IsCoinAlreadyCollected(coinIndex, isOverlay)) return;
         if (levelDataToBuild) {
             for (const CoinConfig& c : levelDataToBuild->coinConfigs) {
                 if (c.gridIndex == coinIndex && c.isOverlay == isOverlay) {

@@ -67,6 +67,7 @@ private:
     void TryExtendRiverEnd(const std::vector<RiverTileInfo>& riverTiles, const RiverTileInfo& tile,
                            const engine::Vector3& direction);
     void BuildTrain(LevelData* levelData);
+    static void ReportMissingTrain(const LevelData& levelData);
     void BuildEnvironmentExtras(LevelData* levelData);
     void SpawnEnvironmentExtra(std::string_view elementName, float referenceX, const engine::Quaternion& bottomRotation,
                                const engine::Quaternion& topRotation, float expansionOffsetX,

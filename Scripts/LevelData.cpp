@@ -109,6 +109,13 @@ void LevelData::MigrateEnvironmentExtras() {
     hasMigratedEnvironmentExtras = true;
 }
 
+std::string LevelData::GridSizeProblem() const {
+    if (gridSizeX <= 0 || gridSizeY <= 0) return fmt::format("grid size {} x {} has a side below 1", gridSizeX, gridSizeY);
+    if (!FitsMaxGridSize())
+        return fmt::format("grid size {} x {} is larger than {} x {}", gridSizeX, gridSizeY, MaxGridSize, MaxGridSize);
+    return {};
+}
+
 // False for a negative side or one beyond MaxGridSize: no array of that size is ever built.
 bool LevelData::TryGetCellCount(int& count) const {
     if (gridSizeX < 0 || gridSizeY < 0 || !FitsMaxGridSize()) return false;

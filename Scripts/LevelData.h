@@ -104,6 +104,8 @@ public:
     // beyond MaxGridSize) leaves no cells.
     void ValidateGrid();
     bool FitsMaxGridSize() const { return gridSizeX <= MaxGridSize && gridSizeY <= MaxGridSize; }
+    // Why the grid cannot be built ("grid size -3 x 28 has a side below 1"), or empty when it can.
+    std::string GridSizeProblem() const;
     // One list of flat cell indices per 4-connected passenger zone, in the order of each zone's smallest
     // index; each list holds its cells in breadth-first order from that seed.
     std::vector<std::vector<int>> GetMergedSpawnerZones() const;

@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "AudioManager.h"
+#include "GameInitializer.h"
 #include "GameObjectPool.h"
 #include "LevelBuilder.h"
+#include "LevelInScene.h"
 #include "PassengerSpawnerZone.h"
 #include "SaveController.h"
 #include "StationManager.h"
@@ -31,10 +33,10 @@ void LogOutcome(std::string_view level, std::string_view outcome, int passengers
 }
 }  // namespace
 
-engine::Event<int, bool> LevelManager::OnLevelLoadedEvent;
-engine::Event<int, int> LevelManager::OnPassengerAddedEvent;
-engine::Event<bool> LevelManager::OnLevelVictoryEvent;
-engine::Event<> LevelManager::OnLevelDefeatEvent;
+engine::Event<int, bool>& LevelManager::OnLevelLoadedEvent = LevelEvents::OnLevelLoadedEvent;
+engine::Event<int, int>& LevelManager::OnPassengerAddedEvent = LevelEvents::OnPassengerAddedEvent;
+engine::Event<bool>& LevelManager::OnLevelVictoryEvent = LevelEvents::OnLevelVictoryEvent;
+engine::Event<>& LevelManager::OnLevelDefeatEvent = LevelEvents::OnLevelDefeatEvent;
 engine::Ref<LevelManager> LevelManager::instance_;
 
 void LevelManager::Fields(engine::FieldVisitor& v) {
@@ -71,7 +73,13 @@ void LevelManager::Start() {
     if (instance_.Get() != this) return;  // a second manager on its way out
     currentLevelIndex = SaveController::CurrentSavedLevel();
     displayLevelNumber = SaveController::DisplayLevelNumber();
-    if (!database || database->allLevels.empty()) return;
+    if (!database) return;
+    if (database->allLevels.empty()) {
+        engine::Log::Error("[LevelManager] {}: allLevels is empty; there is no level to play.",
+                           engine::SafeForLog(database->SourcePath()));
+        GameInitializer::ShowCouldNotLoad("Its list of levels is empty. Please reinstall the game.");
+        return;
+    }
     const int count = static_cast<int>(database->allLevels.size());
     if (currentLevelIndex >= count) currentLevelIndex = count - 1;
     // A negative saved index (a damaged store) would build nothing and leave the player on an empty
@@ -86,8 +94,11 @@ void LevelManager::Start() {
         const int candidate = (currentLevelIndex + step) % count;
         if (!IsBuildable(LevelAt(candidate))) continue;
         if (step > 0) {
-            engine::Log::Error("[LevelManager] Level {} cannot be built; starting with level {} instead.",
-                               currentLevelIndex, candidate);
+            const LevelData* saved = LevelAt(currentLevelIndex);
+            const std::string file = saved && !saved->SourcePath().empty() ? engine::SafeForLog(saved->SourcePath()) : "no file";
+            engine::Log::Error("[LevelManager] Level {} ({}) cannot be built: {}; starting with level {} instead.",
+                               currentLevelIndex, file, saved ? saved->GridSizeProblem() : "its slot in allLevels is empty",
+                               candidate);
         }
         currentLevelIndex = candidate;
         break;
@@ -96,7 +107,7 @@ void LevelManager::Start() {
 }
 
 bool LevelManager::IsBuildable(const LevelData* level) {
-    return level && level->gridSizeX > 0 && level->gridSizeY > 0 && level->FitsMaxGridSize();
+    return level && level->GridSizeProblem().empty();
 }
 
 LevelData* LevelManager::LevelAt(int index) const {
@@ -393,6 +404,28 @@ void LevelManager::MarkCoinCollected(int coinGridIndex, bool isOverlay) {
 
 bool LevelManager::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) const {
     return collectedCoinKeys.contains(CoinKey(coinGridIndex, isOverlay));
+}
+
+// --- answers to the pieces of the level (LevelInScene.h) ---
+
+float LevelInScene::TileSize() {
+    LevelManager* manager = LevelManager::Instance();
+    return manager ? manager->tileSize : 1.0f;
+}
+
+bool LevelInScene::IsBuiltByLevelFlow(const LevelBuilder* builder) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->levelBuilder.Get() == builder && manager->database && !manager->database->allLevels.empty();
+}
+
+bool LevelInScene::IsCoinAlreadyCollected(int coinGridIndex, bool isOverlay) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->IsCoinAlreadyCollected(coinGridIndex, isOverlay);
+}
+
+bool LevelInScene::TryGetSavedZonePassengers(const std::string& zoneID, std::array<int, 4>& passengersBySide) {
+    const LevelManager* manager = LevelManager::Instance();
+    return manager && manager->TryGetSavedZonePassengers(zoneID, passengersBySide);
 }
 
 }  // namespace Velmor::Quenderholt

@@ -11,6 +11,7 @@
 #include "ColorPresetDatabase.h"
 #include "LevelData.h"
 #include "LevelDatabase.h"
+#include "LevelEvents.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/TypeRegistry.h"
@@ -21,13 +22,11 @@ class LevelBuilder;
 
 class LevelManager : public engine::Component {
 public:
-    // Level index, Gold Rail flag. Raised after the goal and colours are set, before the rebuild.
-    static engine::Event<int, bool> OnLevelLoadedEvent;
-    // Passengers now, goal.
-    static engine::Event<int, int> OnPassengerAddedEvent;
-    // Gold Rail flag.
-    static engine::Event<bool> OnLevelVictoryEvent;
-    static engine::Event<> OnLevelDefeatEvent;
+    // The level events (LevelEvents.h), under the names listeners know.
+    static engine::Event<int, bool>& OnLevelLoadedEvent;
+    static engine::Event<int, int>& OnPassengerAddedEvent;
+    static engine::Event<bool>& OnLevelVictoryEvent;
+    static engine::Event<>& OnLevelDefeatEvent;
 
     static LevelManager* Instance() { return instance_.Get(); }
 

@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "GameObjectPool.h"
-#include "LevelBuilder.h"
-#include "LevelManager.h"
+#include "LevelInScene.h"
 #include "Passenger.h"
 #include "ProjectSetting.h"
 #include "Rails.h"
@@ -55,15 +54,12 @@ void PassengerSpawnerZone::ResetGlobalPassengerCount() {
     Passenger::ResetGlobalPassengerState();
 }
 
-float PassengerSpawnerZone::TileSize() const {
-    LevelManager* manager = LevelManager::Instance();
-    return manager ? manager->tileSize : 1.0f;
-}
+float PassengerSpawnerZone::TileSize() const { return LevelInScene::TileSize(); }
 
 PassengerSpawnerZone::LevelLookups PassengerSpawnerZone::LookUpLevel() {
     LevelLookups level;
     for (Rails* rail : engine::FindObjectsOfType<Rails>(false)) level.rails.push_back({rail, rail->DestinationPoint()});
-    level.builder = engine::FindObjectOfType<LevelBuilder>();
+    level.builderLevel = LevelInScene::BuilderLevel();
     level.locomotive = engine::FindObjectOfType<TrainController>();
     if (ProjectSetting* settings = ProjectSetting::Instance()) {
         if (LevelElement* data = settings->GetPassengerData()) {
@@ -86,8 +82,7 @@ void PassengerSpawnerZone::InitializeZone(const SpawnerZoneConfig& config, const
     zoneSize = calculatedSize;
     SanitizeConfig();
 
-    if (LevelBuilder* builder = level.builder.Get(); builder && builder->levelDataToBuild)
-        isGoldRailLevel = builder->levelDataToBuild->isGoldRailLevel;
+    if (const LevelData* built = level.builderLevel) isGoldRailLevel = built->isGoldRailLevel;
     trainLocomotive = level.locomotive;
 
     CacheNearbyRailsForWandering(level.rails);
@@ -268,7 +263,7 @@ bool PassengerSpawnerZone::ResolvePassengerModels(const std::vector<engine::Ref<
 
 std::vector<PassengerSpawnerZone::PickupSide> PassengerSpawnerZone::ChooseSideAssignments() {
     SideCounts saved{};
-    if (LevelManager* manager = LevelManager::Instance(); manager && manager->TryGetSavedZonePassengers(currentConfig_.zoneID, saved))
+    if (LevelInScene::TryGetSavedZonePassengers(currentConfig_.zoneID, saved))
         return BuildSideAssignmentsFromCounts(saved.data(), SideCount);
     return BuildBalancedSideAssignments(currentConfig_.spawnCount, eligibleSides);
 }

@@ -18,7 +18,6 @@
 
 namespace Velmor::Quenderholt {
 
-class LevelBuilder;
 class Rails;
 class TrainController;
 
@@ -78,11 +77,11 @@ public:
         engine::Ref<Rails> rail;
         engine::Vector3 point{0.0f};
     };
-    // What every zone of a level finds the same way: the active rails, the level builder, the locomotive and
-    // the usable models of the passenger catalogue. Setting a zone up changes none of them.
+    // What every zone of a level finds the same way: the active rails, the level builder's level, the locomotive
+    // and the usable models of the passenger catalogue. Setting a zone up changes none of them.
     struct LevelLookups {
         std::vector<RailPoint> rails;
-        engine::Ref<LevelBuilder> builder;
+        const LevelData* builderLevel = nullptr;
         engine::Ref<TrainController> locomotive;
         std::vector<engine::Ref<engine::GameObject>> passengerCatalogue;
     };

@@ -27,6 +27,7 @@
 #include "Rails.h"
 #include "SensorSweep.h"
 #include "SwipeGesture.h"
+#include "TrainSensor.h"
 #include "TrainSkinState.h"
 #include "TrainSteering.h"
 #include "WagonController.h"
@@ -43,10 +44,9 @@ namespace Velmor::Quenderholt {
 
 class LevelElement;
 class ParticlesSystem;
-class TrainSensor;
 class UIGameplay;
 
-class TrainController : public engine::Component {
+class TrainController : public TrainSensorListener {
 public:
     // The spacing of the rail pieces along a track; the default sweep radius lies below half of it.
     static constexpr float DestinationPointSpacing = 0.5f;

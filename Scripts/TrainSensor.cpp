@@ -1,6 +1,5 @@
 #include "TrainSensor.h"
 
-#include "TrainController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -12,15 +11,15 @@ ENGINE_REGISTER_COMPONENT(TrainSensor);
 void TrainSensor::Fields(engine::FieldVisitor& v) { v("isFrontSensor", isFrontSensor); }
 
 // Found before the first frame, so a contact in the very first physics step is relayed too.
-void TrainSensor::Awake() { loco = GetComponentInParent<TrainController>(true); }
+void TrainSensor::Awake() { loco = GetComponentInParent<TrainSensorListener>(true); }
 
 void TrainSensor::Start() {
-    if (!loco) loco = GetComponentInParent<TrainController>(true);
+    if (!loco) loco = GetComponentInParent<TrainSensorListener>(true);
     if (!loco) engine::Log::Error("[{}] No TrainController found in parent hierarchy.", gameObject()->Name());
 }
 
 void TrainSensor::OnTriggerEnter(engine::Collider& other) {
-    TrainController* train = loco.Get();
+    TrainSensorListener* train = loco.Get();
     if (!train) return;
     if (isFrontSensor) {
         train->OnFrontSensorEnter(other.transform());
@@ -30,7 +29,7 @@ void TrainSensor::OnTriggerEnter(engine::Collider& other) {
 }
 
 void TrainSensor::OnTriggerExit(engine::Collider& other) {
-    if (TrainController* train = loco.Get(); train && !isFrontSensor) train->OnRearSensorExit(other.transform());
+    if (TrainSensorListener* train = loco.Get(); train && !isFrontSensor) train->OnRearSensorExit(other.transform());
 }
 
 }  // namespace Velmor::Quenderholt

@@ -5,7 +5,13 @@
 
 namespace Velmor::Quenderholt {
 
-class TrainController;
+// What a sensor hands its contacts to: the locomotive above it (TrainController).
+class TrainSensorListener : public engine::Component {
+public:
+    virtual void OnFrontSensorEnter(engine::Transform* hitWaypoint) = 0;
+    virtual void OnRearSensorEnter(engine::Transform* other) = 0;
+    virtual void OnRearSensorExit(engine::Transform* other) = 0;
+};
 
 class TrainSensor : public engine::Component {
 public:
@@ -18,10 +24,10 @@ public:
     void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 
-    TrainController* Locomotive() const { return loco.Get(); }
+    TrainSensorListener* Locomotive() const { return loco.Get(); }
 
 private:
-    engine::Ref<TrainController> loco;
+    engine::Ref<TrainSensorListener> loco;
 };
 
 }  // namespace Velmor::Quenderholt

@@ -36,12 +36,18 @@ bool ParseInt(std::string_view text, long long& out) {
 bool ParseArguments(int argc, char** argv, app::LaunchOptions& o) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
+        // An empty value would quietly mean "not given" (the player's own store, the settings' probe address).
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "error: %s needs a value\n", name);
                 return nullptr;
             }
-            return argv[++i];
+            const char* v = argv[++i];
+            if (*v == '\0') {
+                std::fprintf(stderr, "error: %s needs a value, not an empty one\n", name);
+                return nullptr;
+            }
+            return v;
         };
         auto number = [&](const char* name, long long lo, long long hi, long long& out) {
             const char* v = value(name);

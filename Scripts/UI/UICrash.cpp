@@ -3,7 +3,7 @@
 #include "AudioManager.h"
 #include "LevelManager.h"
 #include "Monetization/Core/AdsManager.h"
-#include "UI/UIManager.h"
+#include "UI/UIAnimations.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/ui/EventSystem.h"
@@ -102,7 +102,7 @@ void UICrash::OnContinueClicked() {
     if (leaving_ || waitingForReward_) return;
     waitingForReward_ = true;
     StopTimer();
-    if (UIManager* ui = UIManager::Instance(); ui && continueButton) {
+    if (UIAnimations* ui = UIAnimations::Instance(); ui && continueButton) {
         engine::Ref<UICrash> self(this);
         ui->TriggerButtonAnimation(continueButton->transform(), [self] {
             if (UICrash* crash = self.Get()) crash->RequestRewardAd();
@@ -152,7 +152,7 @@ void UICrash::OnRestartClicked() {
     };
     engine::EventSystem* events = engine::EventSystem::current();
     engine::GameObject* selected = events ? events->currentSelectedGameObject() : nullptr;
-    if (UIManager* ui = UIManager::Instance(); ui && selected) {
+    if (UIAnimations* ui = UIAnimations::Instance(); ui && selected) {
         ui->TriggerButtonAnimation(selected->transform(), restart);
     } else {
         restart();

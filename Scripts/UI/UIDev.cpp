@@ -2,7 +2,7 @@
 
 #include "LevelManager.h"
 #include "StationManager.h"
-#include "UI/UIManager.h"
+#include "UI/UIAnimations.h"
 
 namespace Velmor::Quenderholt {
 
@@ -29,7 +29,7 @@ void UIDev::Start() {
 void UIDev::Show() {
     if (!mainPanel) return;
     isPanelVisible = true;
-    if (UIManager* ui = UIManager::Instance()) {
+    if (UIAnimations* ui = UIAnimations::Instance()) {
         ui->ShowAnimatedPanel(mainPanel.Get());
     } else {
         mainPanel->SetActive(true);
@@ -39,7 +39,7 @@ void UIDev::Show() {
 void UIDev::Hide() {
     if (!mainPanel) return;
     isPanelVisible = false;
-    if (UIManager* ui = UIManager::Instance()) {
+    if (UIAnimations* ui = UIAnimations::Instance()) {
         ui->HideAnimatedPanel(mainPanel.Get());
     } else {
         mainPanel->SetActive(false);

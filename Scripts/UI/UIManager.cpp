@@ -39,6 +39,8 @@ engine::Vector3 Lerp(const engine::Vector3& a, const engine::Vector3& b, float t
 
 // --- creation and wiring ---
 
+UIAnimations* UIAnimations::Instance() { return UIManager::Instance(); }
+
 UIHelper* UIManager::uiHelper() const { return uiHelper_.Get(); }
 UIGameplay* UIManager::uiGameplay() const { return uiGameplay_.Get(); }
 UIWin* UIManager::uiWin() const { return uiWin_.Get(); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "UI/UIAnimations.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -26,7 +27,7 @@ class UICrash;
 class UIDev;
 class UIHelper;
 
-class UIManager : public engine::Component {
+class UIManager : public engine::Component, public UIAnimations {
 public:
     // Fixed values of the animations.
     static constexpr float PressFactor = 0.9f;

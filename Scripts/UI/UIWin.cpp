@@ -10,7 +10,7 @@
 #include "Monetization/Core/AdsManager.h"
 #include "TrainController.h"
 #include "UI/UICoins.h"
-#include "UI/UIManager.h"
+#include "UI/UIAnimations.h"
 #include "UI/UIStation.h"
 #include "engine/core/Random.h"
 
@@ -188,7 +188,7 @@ void UIWin::ProceedToNextLevel() {
     auto next = [] {
         if (LevelManager* levels = LevelManager::Instance()) levels->NextLevel();
     };
-    if (UIManager* ui = UIManager::Instance(); ui && nextButton) {
+    if (UIAnimations* ui = UIAnimations::Instance(); ui && nextButton) {
         ui->TransitionWinToNextLevel(gameObject(), nextButton->transform(), next);
     } else {
         next();
@@ -197,7 +197,7 @@ void UIWin::ProceedToNextLevel() {
 
 void UIWin::OnTrainsClicked() {
     if (leaving_) return;
-    if (UIManager* ui = UIManager::Instance(); ui && trainsButton) {
+    if (UIAnimations* ui = UIAnimations::Instance(); ui && trainsButton) {
         ui->TransitionWinToStation(gameObject(), trainsButton->transform());
         return;
     }

@@ -101,9 +101,19 @@ void ReadDataAsset(PendingFile& file) {
     file.built = true;
 }
 
+// A file above the limit is refused unread: parsed, its values would take several times its size.
+bool RefuseIfTooLarge(const std::string& file, uintmax_t bytes) {
+    if (bytes <= AssetDatabase::kMaxJsonFileBytes) return false;
+    ++Db().errors;
+    Log::Error("[Assets] {}: is {} bytes, more than the {} an asset file may have; it is not read", SafeForLog(file), bytes,
+               AssetDatabase::kMaxJsonFileBytes);
+    return true;
+}
+
 // Parses a file's header and creates its (empty) asset; the fields are read once every asset exists.
 std::unique_ptr<Asset> CreateFromJson(PendingFile& file, std::string_view text) {
     Database& db = Db();
+    if (RefuseIfTooLarge(file.file, text.size())) return nullptr;
     if (std::string error; !ParseJsonDocument(text, file.document, error)) {
         ++db.errors;
         Log::Error("[Assets] {}: {}", SafeForLog(file.file), SafeForLog(error));
@@ -202,6 +212,7 @@ int AssetDatabase::LoadDirectory(const fs::path& root) {
         files[i].file = relative;
         std::string ext = p.extension().string();
         if (ext == ".json") {
+            if (const uintmax_t bytes = fs::file_size(p, ec); !ec && RefuseIfTooLarge(relative, bytes)) continue;
             std::ifstream in(p, std::ios::binary);
             std::stringstream buffer;
             buffer << in.rdbuf();
@@ -248,6 +259,24 @@ void AssetDatabase::Clear() {
     db.errors = 0;
     db.pendingTemplates.clear();
     Engine::TemplateStore().DestroyAll();
+}
+
+void AssetDatabase::ForgetAfter(size_t count) {
+    Database& db = Db();
+    if (count >= db.all.size()) return;
+    std::vector<Asset*> forgotten(db.all.begin() + static_cast<std::ptrdiff_t>(count), db.all.end());
+    db.all.resize(count);
+    for (Asset* asset : forgotten) {
+        if (auto* t = dynamic_cast<TemplateAsset*>(asset); t && t->Root()) DestroyImmediate(t->Root());
+        if (auto* s = dynamic_cast<SceneAsset*>(asset)) {
+            for (auto& root : s->roots) {
+                if (root) DestroyImmediate(root.Get());
+            }
+        }
+    }
+    std::erase_if(db.owned, [&forgotten](const std::unique_ptr<Asset>& owned) {
+        return std::find(forgotten.begin(), forgotten.end(), owned.get()) != forgotten.end();
+    });
 }
 
 int AssetDatabase::ErrorCount() { return Db().errors; }

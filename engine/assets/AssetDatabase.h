@@ -6,6 +6,7 @@
 //
 // Templates ("type": "Template") and scenes ("type": "Scene") hold object trees; see TemplateLoader.h.
 // Listing order is stable: by asset root, then by path within the root.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,6 +45,10 @@ public:
     using FileLoader = std::function<std::unique_ptr<Asset>(const std::filesystem::path& file, std::string& error)>;
     static void RegisterFileLoader(std::string extension, FileLoader loader);
 
+    // The largest JSON file that is read (shipped files are below 100 KB; the largest grid a level may have
+    // fits in a few megabytes). A larger one is one error naming the file, and nothing of it is read.
+    static constexpr uintmax_t kMaxJsonFileBytes = 16u << 20;
+
     // Loads every asset under `root`. Errors are logged (naming the file and field) and counted; what can
     // be loaded is loaded. Returns the number of errors of this call.
     static int LoadDirectory(const std::filesystem::path& root);
@@ -53,6 +58,9 @@ public:
     static Asset* Add(std::unique_ptr<Asset> asset);
     // Forgets every asset (tests). Templates are destroyed.
     static void Clear();
+    // Forgets the assets listed after the first `count`, destroying the object trees of the templates and
+    // scenes among them: back to a set loaded once, without reading it again (fuzzing).
+    static void ForgetAfter(size_t count);
     static int ErrorCount();
 
     template <class T>

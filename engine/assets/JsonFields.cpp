@@ -86,6 +86,20 @@ const json* JsonFieldReader::Value(std::string_view name, std::string& path) {
     return &*it;
 }
 
+template <class V>
+void JsonFieldReader::KeepWithin(std::string_view name, V& v, V lo, V hi) {
+    if (v >= lo && v <= hi) return;
+    const V kept = v > hi ? hi : lo;  // a value that compares false both ways (not a number) takes the low end
+    const std::string& scope = scopes_.back().path;
+    const std::string path = scope.empty() ? std::string(name) : name.empty() ? scope : scope + "." + std::string(name);
+    Log::Warning("[Assets] {}: field '{}': {} is outside {} to {}; using {}.", SafeForLog(context_.file), SafeForLog(path),
+                 v, lo, hi, kept);
+    v = kept;
+}
+
+void JsonFieldReader::Bound(std::string_view name, int& v, int lo, int hi) { KeepWithin(name, v, lo, hi); }
+void JsonFieldReader::Bound(std::string_view name, float& v, float lo, float hi) { KeepWithin(name, v, lo, hi); }
+
 void JsonFieldReader::Leaf(std::string_view name, bool& v) {
     std::string path;
     const json* j = Value(name, path);

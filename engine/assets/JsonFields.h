@@ -53,6 +53,8 @@ public:
     void Leaf(std::string_view name, Color& v) override;
     void ObjectRef(std::string_view name, RefBase& ref, const RefTarget& target) override;
     void AssetRef(std::string_view name, Asset*& asset, const AssetTarget& target) override;
+    void Bound(std::string_view name, int& v, int lo, int hi) override;
+    void Bound(std::string_view name, float& v, float lo, float hi) override;
     bool BeginRecord(std::string_view name) override;
     void EndRecord() override;
     bool BeginArray(std::string_view name, size_t& size) override;
@@ -75,6 +77,8 @@ private:
     template <class V, class F>
     void ReadWholeNumbers(std::string_view name, V& out, int count, F&& assign);
     void CheckUnknown(const Scope& scope);
+    template <class V>
+    void KeepWithin(std::string_view name, V& v, V lo, V hi);
 
     JsonReadContext& context_;
     std::vector<Scope> scopes_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Instantiator.h"
@@ -37,6 +38,41 @@ int TreeHeight(Transform* root) {
     return height;
 }
 
+// The most objects one template or scene file may make, copies of other templates included (shipped files
+// make at most a few hundred). A larger file is refused before anything of it is built.
+constexpr int kMaxObjectsPerFile = 20000;
+
+std::vector<const json*> ElementsOf(const json& list) {
+    std::vector<const json*> elements;
+    elements.reserve(list.size());
+    for (const json& element : list) elements.push_back(&element);
+    return elements;
+}
+
+std::string TooManyObjects() { return "the file would make more than " + std::to_string(kMaxObjectsPerFile) + " objects"; }
+
+// Nodes of the parsed file (a copy of a template counts one), counted without building anything; stops
+// counting past kMaxObjectsPerFile.
+int CountNodes(std::vector<const json*> pending) {
+    int count = 0;
+    while (!pending.empty() && count <= kMaxObjectsPerFile) {
+        const json& node = *pending.back();
+        pending.pop_back();
+        if (!node.is_object()) continue;
+        ++count;
+        if (auto c = node.find("children"); c != node.end() && c->is_array()) {
+            for (const json* child : ElementsOf(*c)) pending.push_back(child);
+        }
+    }
+    return count;
+}
+
+int TreeSize(const GameObject& root) {
+    int size = 0;
+    root.VisitHierarchy(true, [&size](const GameObject&) { return ++size <= kMaxObjectsPerFile; });
+    return size;
+}
+
 std::string NestedTooDeep() {
     return "children nested more than " + std::to_string(kMaxChildDepth) + " levels deep are left out";
 }
@@ -44,7 +80,8 @@ std::string NestedTooDeep() {
 // Builds one node of an object tree (and its children) into the template store.
 class TreeBuilder {
 public:
-    TreeBuilder(JsonReadContext& ctx) : ctx_(ctx) {
+    // `nodes`: the nodes that will be built, so that copies of templates fill only what is left of the budget.
+    TreeBuilder(JsonReadContext& ctx, int nodes) : ctx_(ctx), objectsLeft_(kMaxObjectsPerFile - nodes) {
         ctx_.findLocal = [this](std::string_view id) -> GameObject* {
             auto it = ids_.find(std::string(id));
             return it == ids_.end() ? nullptr : it->second.Get();
@@ -56,6 +93,7 @@ public:
             ReportError(ctx_, path, "expected an object node");
             return nullptr;
         }
+        if (IsDuplicateId(node)) return nullptr;
         GameObject* go = node.contains("template") ? CopyTemplate(node, path) : Create(node, path);
         if (!go) return nullptr;
         if (parent) go->transform()->SetParent(parent, false);
@@ -64,6 +102,21 @@ public:
     }
 
 private:
+    // The first object with an id keeps it; a later object with the same id is left out with its children
+    // (so a repeated block of objects is built once), and each such id is reported once.
+    bool IsDuplicateId(const json& node) {
+        auto it = node.find("id");
+        if (it == node.end() || !it->is_string()) return false;
+        const std::string& id = it->get_ref<const std::string&>();
+        if (!ids_.count(id)) return false;
+        if (reportedDuplicates_.insert(id).second) {
+            ++ctx_.errors;
+            Log::Error("[Assets] {}: duplicate id '{}': only the first object with it is built, the others are left out",
+                       SafeForLog(ctx_.file), SafeForLog(id));
+        }
+        return true;
+    }
+
     GameObject* Create(const json& node, const std::string& path) {
         std::string name = "GameObject";
         if (auto it = node.find("name"); it != node.end()) {
@@ -102,6 +155,17 @@ private:
             ReportError(ctx_, path + ".template", "the copy of '" + SafeForLog(name) + "' is left out: " + NestedTooDeep());
             return nullptr;
         }
+        const int extra = TreeSize(*source) - 1;
+        if (extra > objectsLeft_) {
+            // Reported for the first copy only: the others are left out for the same reason.
+            if (!overBudgetReported_) {
+                ReportError(ctx_, path + ".template", "the copy of '" + SafeForLog(name) + "' is left out, and any later one "
+                            "that does not fit: " + TooManyObjects());
+                overBudgetReported_ = true;
+            }
+            return nullptr;
+        }
+        objectsLeft_ -= extra;
         GameObject* copy = Instantiator::CopyTree(*source, Engine::TemplateStore());
         if (auto it = node.find("override"); it != node.end()) {
             if (!it->is_object()) {
@@ -144,7 +208,6 @@ private:
             go.SetName(node["name"].get<std::string>());
         if (auto it = node.find("id"); it != node.end()) {
             if (!it->is_string()) ReportError(ctx_, path + ".id", "expected text");
-            else if (ids_.count(it->get<std::string>())) ReportError(ctx_, path + ".id", "duplicate id '" + SafeForLog(it->get<std::string>()) + "'");
             else ids_[it->get<std::string>()] = &go;
         }
         if (auto it = node.find("tag"); it != node.end() && it->is_string()) go.SetTag(it->get<std::string>());
@@ -230,6 +293,9 @@ private:
 
     JsonReadContext& ctx_;
     std::unordered_map<std::string, Ref<GameObject>> ids_;
+    std::unordered_set<std::string> reportedDuplicates_;
+    int objectsLeft_;
+    bool overBudgetReported_ = false;
     int depth_ = 0;  // of the node being built: 0 for a root
 };
 
@@ -250,10 +316,13 @@ void ReadBuildIndex(const json& document, SceneAsset& scene, JsonReadContext& ct
 }  // namespace
 
 void TemplateLoader::ReadTemplate(const json& document, TemplateAsset& asset, JsonReadContext& ctx) {
-    TreeBuilder builder(ctx);
     auto root = document.find("root");
+    const int nodes = root == document.end() ? 0 : CountNodes({&*root});
+    TreeBuilder builder(ctx, nodes);
     if (root == document.end()) {
         ReportError(ctx, "root", "a template needs a \"root\" node");
+    } else if (nodes > kMaxObjectsPerFile) {
+        ReportError(ctx, "root", TooManyObjects() + "; nothing of it is built");
     } else {
         asset.SetRoot(builder.Build(*root, nullptr, "root"));
     }
@@ -264,11 +333,15 @@ void TemplateLoader::ReadTemplate(const json& document, TemplateAsset& asset, Js
 }
 
 void TemplateLoader::ReadScene(const json& document, SceneAsset& scene, JsonReadContext& ctx) {
-    TreeBuilder builder(ctx);
     ReadBuildIndex(document, scene, ctx);
     auto objects = document.find("objects");
-    if (objects == document.end() || !objects->is_array()) {
+    const bool listed = objects != document.end() && objects->is_array();
+    const int nodes = listed ? CountNodes(ElementsOf(*objects)) : 0;
+    TreeBuilder builder(ctx, nodes);
+    if (!listed) {
         ReportError(ctx, "objects", "a scene needs a list of \"objects\"");
+    } else if (nodes > kMaxObjectsPerFile) {
+        ReportError(ctx, "objects", TooManyObjects() + "; nothing of it is built");
     } else {
         for (size_t i = 0; i < objects->size(); ++i) {
             GameObject* root = builder.Build((*objects)[i], nullptr, "objects[" + std::to_string(i) + "]");

@@ -80,6 +80,12 @@ bool ReplayModule::Parse(const std::filesystem::path& file, std::vector<ReplayEv
         error = fmt::format("is more than the {} bytes a replay may have", kMaxFileBytes);
         return false;
     }
+    // A read that failed part-way (a file of the kernel that refuses reading, a disk error) is not an
+    // empty or shortened replay.
+    if (in.bad()) {
+        error = "cannot be read whole";
+        return false;
+    }
     return ParseText(text, events, error);
 }
 

@@ -98,6 +98,17 @@ public:
     virtual void EndArray() {}
     // A visitor that only follows references skips number and text leaves in bulk.
     virtual bool VisitsValues() const { return true; }
+
+    // A number that data sets and that memory, time or arithmetic depend on (a count, a size, a price, a
+    // speed): a loader keeps it within [lo, hi] with one warning naming the file and field. Every other
+    // visitor sees a plain field.
+    template <class T>
+    void Bounded(std::string_view name, T& value, T lo, T hi) {
+        (*this)(name, value);
+        if (VisitsValues()) Bound(name, value, lo, hi);
+    }
+    virtual void Bound(std::string_view, int&, int, int) {}
+    virtual void Bound(std::string_view, float&, float, float) {}
 };
 
 template <class T>

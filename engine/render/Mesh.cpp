@@ -194,7 +194,7 @@ void Mesh::RecalculateBounds() {
 std::shared_ptr<Mesh> Mesh::Build(PrimitiveShape shape, const Vector3& size, int segments) {
     auto mesh = std::make_shared<Mesh>();
     MeshBuilder b(*mesh);
-    segments = std::clamp(segments, 3, 256);
+    segments = std::clamp(segments, MeshFilter::kMinSegments, MeshFilter::kMaxSegments);
     switch (shape) {
         case PrimitiveShape::Box: BuildBox(b, size); break;
         case PrimitiveShape::Cylinder: BuildCylinder(b, size, segments); break;
@@ -267,7 +267,7 @@ void Mesh::Bind() {
 void MeshFilter::Fields(FieldVisitor& v) {
     v("shape", shape);
     v("size", size);
-    v("segments", segments);
+    v.Bounded("segments", segments, kMinSegments, kMaxSegments);
 }
 
 std::shared_ptr<Mesh> MeshFilter::sharedMesh() const {

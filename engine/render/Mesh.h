@@ -54,6 +54,9 @@ private:
 
 class MeshFilter final : public Component {
 public:
+    // Round shapes have this many sides at least and at most (shipped models use 8 to 24).
+    static constexpr int kMinSegments = 3;
+    static constexpr int kMaxSegments = 256;
     PrimitiveShape shape = PrimitiveShape::Box;
     Vector3 size{1.0f};
     int segments = 16;

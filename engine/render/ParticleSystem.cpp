@@ -69,7 +69,7 @@ void MinMaxCurve::Fields(FieldVisitor& v) {
 
 void ParticleBurst::Fields(FieldVisitor& v) {
     v("time", time);
-    v("count", count);
+    v.Bounded("count", count, 0, ParticleSystem::kMaxParticles);
 }
 
 void ParticleSizeKey::Fields(FieldVisitor& v) {
@@ -89,12 +89,12 @@ void ParticleSystem::MainModule::Fields(FieldVisitor& v) {
     v("startSpeed", startSpeed);
     v("startSize", startSize);
     v("startColor", startColor);
-    v("maxParticles", maxParticles);
+    v.Bounded("maxParticles", maxParticles, 0, kMaxParticles);
     v("playOnAwake", playOnAwake);
 }
 
 void ParticleSystem::EmissionModule::Fields(FieldVisitor& v) {
-    v("rateOverTime", rateOverTime);
+    v.Bounded("rateOverTime", rateOverTime, 0.0f, static_cast<float>(kMaxParticles));
     v("bursts", bursts);
 }
 

@@ -71,6 +71,8 @@ enum class ParticleSystemStopBehavior { StopEmitting = 0, StopEmittingAndClear =
 
 class ParticleSystem final : public Component {
 public:
+    // The most particles one effect may hold or emit at once, as data may ask for (shipped effects use 64).
+    static constexpr int kMaxParticles = 10000;
     struct MainModule {
         float duration = 5.0f;  // seconds of one emission cycle
         bool loop = true;

@@ -125,7 +125,7 @@ void Text::Fields(FieldVisitor& v) {
     Graphic::Fields(v);
     v("text", text);
     v("font", font);
-    v("fontSize", fontSize);
+    v.Bounded("fontSize", fontSize, 0.0f, kMaxFontSize);
     v("alignment", alignment);
     v("horizontalOverflow", horizontalOverflow);
     v("verticalOverflow", verticalOverflow);

@@ -45,6 +45,8 @@ void WriteGlyphs(UIMeshBuilder& builder, const TextLayout& layout, uint32_t colo
 
 class Text : public Graphic {
 public:
+    // The largest font size data may ask for (shipped texts use 30 to 220); 0 or less draws nothing.
+    static constexpr float kMaxFontSize = 1000.0f;
     std::string text;
     Font* font = nullptr;  // null: the default font
     float fontSize = 36;

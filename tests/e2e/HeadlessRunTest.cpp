@@ -79,6 +79,10 @@ TEST_F(HeadlessRunTest, BadCommandLinesAreRefusedWithAReason) {
         {"--replay '" + badReplay.string() + "'", "line 2"},
         {"--replay '" + (dataDir_ / "missing.replay").string() + "'", "cannot be read"},
         {"--replay /dev/zero", "replay /dev/zero: is not a regular file"},
+        // One frame: were the value taken, the run would end at once with 0 rather than play on.
+        {"--frames 1 --replay /proc/self/mem", "replay /proc/self/mem: cannot be read whole"},
+        {"--frames 1 --data-dir ''", "--data-dir needs a value, not an empty one"},
+        {"--frames 1 --ping-url ''", "--ping-url needs a value, not an empty one"},
         {"--replay '" + dataDir_.string() + "'", "is not a regular file"},
         // A value quoted back never starts a line of its own.
         {"\"--wat$(printf '\\nerror: forged')\"", "unknown option '--wat\\nerror: forged'"},

@@ -13,9 +13,14 @@ using namespace Velmor::Quenderholt;
 
 struct Harness {
     // Without a project settings asset the builder places no sea and no rocks; the tests add one the same way.
-    fuzzing::ShippedAssets& assets = fuzzing::StartWithShippedAssets([] {
-        if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
-    });
+    // A build copies shipped templates and runs no script that edits a shipped asset (no frame runs), so the
+    // input's own assets are all there is to forget afterwards: reading the whole set again took nine tenths
+    // of every input's time.
+    fuzzing::ShippedAssets& assets = fuzzing::StartWithShippedAssets(
+        [] {
+            if (!ProjectSetting::Instance()) engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
+        },
+        fuzzing::ShippedAssets::Restore::ForgetInput);
     LevelBuilder* builder = engine::GameObject::Create("Builder")->AddComponent<LevelBuilder>();
 
     void Run(const uint8_t* data, size_t size) {

@@ -221,4 +221,74 @@ TEST_F(HostileAssetsTest, DeeplyNestedArraysAreOneErrorWherever) {
                    "data/field32.json", "field 'steps[0]'");
 }
 
+// Files that ask for more objects or bytes than any game needs are refused whole, from their size or their
+// node count, before anything of them is built: refusing costs little.
+TEST_F(HostileAssetsTest, FilesThatWouldMakeTooManyObjectsAreRefusedBeforeAnythingIsBuilt) {
+    ASSERT_EQ(AssetDatabase::LoadJson(R"({"type": "Template", "name": "Bush", "root": {"name": "Bush", "children": [)" +
+                                          Repeat(R"({"name": "Leaf"},)", 99) + R"({"name": "Leaf"}]}})",
+                                      "templates/bush.json"),
+              0);
+    const std::string leaves = Repeat(R"({"name": "Leaf"},)", 20000) + R"({"name": "Leaf"})";
+    const std::string bushes = Repeat(R"({"template": "Bush"},)", 300) + R"({"template": "Bush"})";
+    struct Case {
+        const char* file;
+        std::string json;
+        const char* expected;
+        const char* templateName;  // null: a scene
+    };
+    const Case cases[] = {
+        {"templates/wide.json", R"({"type": "Template", "name": "Wide", "root": {"children": [)" + leaves + "]}}",
+         "'root': the file would make more than 20000 objects; nothing of it is built", "Wide"},
+        {"scenes/wide.json", R"({"type": "Scene", "name": "Wide", "buildIndex": 5, "objects": [)" + leaves + "]}",
+         "'objects': the file would make more than 20000 objects; nothing of it is built", nullptr},
+        // 301 copies of a 100-object template: the copies past the budget are left out, with one error.
+        {"templates/hedge.json", R"({"type": "Template", "name": "Hedge", "root": {"children": [)" + bushes + "]}}",
+         "the copy of 'Bush' is left out, and any later one that does not fit: the file would make more than 20000 objects",
+         "Hedge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        EXPECT_EQ(AssetDatabase::LoadJson(c.json, c.file), 1);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].text.find(std::string("[Assets] ") + c.file + ": field '"), 0u) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find(c.expected), std::string::npos) << log.Lines()[0].text;
+        size_t objects = 0;
+        if (c.templateName) {
+            if (GameObject* root = AssetDatabase::FindTemplate(c.templateName))
+                root->VisitHierarchy(true, [&](const GameObject&) { return ++objects, true; });
+        } else {
+            EXPECT_EQ(AssetDatabase::FindScene(5)->roots.size(), 0u);
+        }
+        EXPECT_LE(objects, 20000u);
+    }
+}
+
+TEST_F(HostileAssetsTest, AFileAboveTheSizeLimitIsOneErrorAndIsNotParsed) {
+    const std::string padding(AssetDatabase::kMaxJsonFileBytes, ' ');
+    ExpectOneError(R"({"type": "HostileSettings", "name": "Big")" + padding + "}", "levels/big.json",
+                   "more than the 16777216 an asset file may have");
+    EXPECT_EQ(AssetDatabase::Load<HostileSettings>("Big"), nullptr);
+}
+
+// The first object with an id wins; every later one with the same id is left out with its children, and the
+// id is reported once however often it repeats.
+TEST_F(HostileAssetsTest, ADuplicateIdKeepsTheFirstObjectAndIsOneErrorNamingTheFileAndId) {
+    const std::string block = R"({"name": "Train", "id": "train", "children": [{"name": "Wheel", "id": "wheel"}]},
+                                 {"name": "Camera", "id": "camera"},)";
+    const std::string scene = R"({"type": "Scene", "name": "Repeated", "buildIndex": 6, "objects": [)" +
+                              Repeat(block, 1000) + R"({"name": "Last"}]})";
+    LogCapture log;
+    EXPECT_EQ(AssetDatabase::LoadJson(scene, "scenes/repeated.json"), 2);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_EQ(log.CountContaining("scenes/repeated.json: duplicate id 'train': only the first object with it is built"), 1);
+    EXPECT_EQ(log.CountContaining("scenes/repeated.json: duplicate id 'camera'"), 1);
+    const SceneAsset* asset = AssetDatabase::FindScene(6);
+    ASSERT_NE(asset, nullptr);
+    ASSERT_EQ(asset->roots.size(), 3u) << "Train, Camera and Last";
+    EXPECT_EQ(asset->roots[0]->Name(), "Train");
+    EXPECT_EQ(asset->roots[0]->transform()->ChildCount(), 1);
+    EXPECT_EQ(asset->roots[2]->Name(), "Last");
+}
+
 }  // namespace

@@ -60,6 +60,8 @@ TEST(ReplayParseTest, OnlyPlainFilesOfSaneSizeAreRead) {
         {"/dev/zero", "is not a regular file"},
         {folder.Path(), "is not a regular file"},
         {folder.Path() / "missing.replay", "cannot be read"},
+        // A plain file of size 0 whose read fails: never an empty replay.
+        {"/proc/self/mem", "cannot be read whole"},
         {huge, "more than the 16777216"},
         {fine, ""},
     };

@@ -3,6 +3,7 @@
 // and a scratch folder for loaders that read files.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -47,12 +48,20 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// The shipped assets, read again after any input that added to them, so that every input meets the same
+// The shipped assets, restored after any input that added to them, so that every input meets the same
 // database (a crash found after many inputs then reproduces from its file alone).
 class ShippedAssets {
 public:
+    // How the set is restored after an input. Reading it again is certain, and takes most of an input's time;
+    // forgetting what the input added is enough when nothing the target runs changes a shipped asset (it
+    // copies templates but never starts a script that could re-skin or edit one).
+    enum class Restore { ReadAgain, ForgetInput };
+
     // `afterLoad` completes the set the way the game's tests do (assets made in code).
-    explicit ShippedAssets(std::function<void()> afterLoad = {}) : afterLoad_(std::move(afterLoad)) { Reload(); }
+    explicit ShippedAssets(std::function<void()> afterLoad = {}, Restore restore = Restore::ReadAgain)
+        : afterLoad_(std::move(afterLoad)), restore_(restore) {
+        Reload();
+    }
 
     // Loads the input as the file `virtualPath` and hands `use` the asset it made (null when none).
     template <class F>
@@ -61,7 +70,8 @@ public:
         const auto& all = engine::AssetDatabase::All();
         engine::Asset* made = all.size() > count_ && all.back()->SourcePath() == virtualPath ? all.back() : nullptr;
         use(made);
-        if (engine::AssetDatabase::All().size() != count_) Reload();
+        if (restore_ == Restore::ForgetInput) ForgetInput();
+        else if (engine::AssetDatabase::All().size() != count_) Reload();
     }
 
 private:
@@ -70,17 +80,34 @@ private:
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
         if (afterLoad_) afterLoad_();
         count_ = engine::AssetDatabase::All().size();
+        templateRoots_ = TemplateRoots();
+    }
+
+    // The input's assets, and any object tree a broken input left in the template store without an asset.
+    void ForgetInput() {
+        engine::AssetDatabase::ForgetAfter(count_);
+        for (engine::GameObject* root : engine::Engine::TemplateStore().RootObjects()) {
+            if (!std::binary_search(templateRoots_.begin(), templateRoots_.end(), root)) engine::DestroyImmediate(root);
+        }
+    }
+    static std::vector<engine::GameObject*> TemplateRoots() {
+        std::vector<engine::GameObject*> roots = engine::Engine::TemplateStore().RootObjects();
+        std::sort(roots.begin(), roots.end());
+        return roots;
     }
 
     std::function<void()> afterLoad_;
+    Restore restore_;
     size_t count_ = 0;
+    std::vector<engine::GameObject*> templateRoots_;
 };
 
 // The start of the targets that read asset files: quiet log, headless engine, the shipped assets.
-inline ShippedAssets& StartWithShippedAssets(std::function<void()> afterLoad = {}) {
+inline ShippedAssets& StartWithShippedAssets(std::function<void()> afterLoad = {},
+                                             ShippedAssets::Restore restore = ShippedAssets::Restore::ReadAgain) {
     QuietLog();
     HeadlessEngine();
-    static ShippedAssets* assets = new ShippedAssets(std::move(afterLoad));  // lives until exit
+    static ShippedAssets* assets = new ShippedAssets(std::move(afterLoad), restore);  // lives until exit
     return *assets;
 }
 

@@ -118,9 +118,10 @@ TEST_F(LevelFlow, StartPassesOverSavedLevelsThatCannotBeBuilt) {
     database_->allLevels[3] = nullptr;
     struct Case {
         int saved, loaded;
-        bool error;
+        const char* reason;  // null: no error
     };
-    for (Case c : {Case{1, 4, true}, Case{3, 4, true}, Case{4, 4, false}}) {
+    for (Case c : {Case{1, 4, "grid size 0 x 2 has a side below 1"}, Case{2, 4, "grid size 2 x -2 has a side below 1"},
+                   Case{3, 4, "its slot in allLevels is empty"}, Case{4, 4, nullptr}}) {
         SCOPED_TRACE(c.saved);
         SaveController::SetCurrentSavedLevel(c.saved);
         engine::LogCapture log;
@@ -129,9 +130,13 @@ TEST_F(LevelFlow, StartPassesOverSavedLevelsThatCannotBeBuilt) {
         EXPECT_EQ(m->CurrentLevelIndex(), c.loaded);
         EXPECT_EQ(builder_->levelDataToBuild, database_->allLevels[static_cast<size_t>(c.loaded)]);
         EXPECT_EQ(Built("TrainTile").size(), 1u);
-        const std::string error =
-            "[LevelManager] Level " + std::to_string(c.saved) + " cannot be built; starting with level 4 instead.";
-        EXPECT_EQ(log.Contains(error), c.error);
+        if (c.reason) {
+            EXPECT_EQ(log.CountContaining("[LevelManager] Level " + std::to_string(c.saved) + " (no file) cannot be built: " +
+                                          c.reason + "; starting with level 4 instead."),
+                      1);
+        } else {
+            EXPECT_FALSE(log.Contains("cannot be built"));
+        }
         engine::DestroyImmediate(m->gameObject());
     }
     database_->allLevels[4]->gridSizeX = 0;
@@ -149,7 +154,8 @@ TEST_F(LevelFlow, StartPassesOverASavedLevelLargerThanTheLargestGrid) {
     LevelManager* m = Manager();
     Frames(1);
     EXPECT_EQ(m->CurrentLevelIndex(), 1);
-    EXPECT_TRUE(log.Contains("[LevelManager] Level 0 cannot be built; starting with level 1 instead."));
+    EXPECT_TRUE(log.Contains("[LevelManager] Level 0 (no file) cannot be built: grid size 2 x 257 is larger than 256 x 256; "
+                             "starting with level 1 instead."));
 }
 
 TEST_F(LevelFlow, LoadRaisesLevelLoadedBeforeTheRebuildWithGoalAndColoursSet) {

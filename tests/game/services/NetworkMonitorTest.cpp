@@ -312,5 +312,22 @@ TEST_F(NetworkMonitorLiveTest, ANonPositiveTimeOutStillEndsAnUnansweredProbe) {
     EXPECT_TRUE(GameSettingsManager::Instance()->IsGameplayBlockedByNetwork());
 }
 
+// The HTTP client refuses a time-out above about 24 days: unbounded, every probe would fail and the game would
+// stay frozen with nothing naming the setting.
+TEST_F(NetworkMonitorLiveTest, ATimeOutTheHttpClientWouldRefuseIsBroughtIntoRange) {
+    server_.SetRoute("/generate_204", Answer(204));
+    Monitor(server_.Url("/generate_204"), 2147484);
+    const int before = server_.RequestCount();
+    auto start = std::chrono::steady_clock::now();
+    while (server_.RequestCount() < before + 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(server_.RequestCount(), before + 2);
+    EXPECT_FALSE(GameSettingsManager::Instance()->IsGameplayBlockedByNetwork());
+    EXPECT_EQ(Log().CountContaining(kLost), 0);
+    EXPECT_EQ(Log().CountContaining("field 'pingTimeoutSeconds': 2147484 is outside 1 to 60; using 60"), 1);
+}
+
 }  // namespace
 }  // namespace Velmor::Quenderholt::testing

@@ -153,11 +153,14 @@ TEST_F(FollowCamera, ShakeStaysWithinItsAmplitudeAndDiesAwayAfterItsDuration) {
     EXPECT_TRUE(Near(CamPos(), rest));
 }
 
-TEST_F(FollowCamera, FindsANewTrainAndItsMetricsAndWarnsOnlyAfterFiveMisses) {
+TEST_F(FollowCamera, FindsANewTrainAndItsMetricsAndWarnsOnceAfterFiveMisses) {
     engine::LogCapture log;
     controller_->Start();
-    for (int i = 0; i < 7; ++i) controller_->FixedUpdate();
-    EXPECT_EQ(log.CountContaining("CameraController: No object with TrainController found in the scene."), 3);
+    for (int i = 0; i < 4; ++i) controller_->FixedUpdate();
+    EXPECT_EQ(log.CountContaining("CameraController: No object with TrainController found in the scene."), 0);
+    for (int i = 0; i < 100; ++i) controller_->FixedUpdate();
+    EXPECT_EQ(log.CountContaining("CameraController: No object with TrainController found in the scene."), 1)
+        << "a warning that could repeat every frame is logged once";
 
     LevelOfWidth(28);
     GameObject* train = MakeTrain({1, 0, 1});
