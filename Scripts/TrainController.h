@@ -101,9 +101,9 @@ public:
     // --- the front sensor and the path choice ---
     // A contact of the front sensor (its trigger or the sweep). A rail piece acted on within
     // RepeatContactTravel of travel is not acted on again.
-    void OnFrontSensorEnter(engine::Transform* hitWaypoint);
-    void OnRearSensorEnter(engine::Transform*) {}
-    void OnRearSensorExit(engine::Transform*) {}
+    void OnFrontSensorEnter(engine::Transform* hitWaypoint) override;
+    void OnRearSensorEnter(engine::Transform*) override {}
+    void OnRearSensorExit(engine::Transform*) override {}
     // Takes one path group of the stopper the train waits on; the swipe input calls it.
     void ExecutePathTransition(engine::Transform* chosenPath);
 
