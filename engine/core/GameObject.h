@@ -146,15 +146,8 @@ private:
     template <class F>
     bool VisitSubtree(bool includeInactive, F& visit) const;
 
-    friend class Engine;
+    ENGINE_OBJECT_MODEL_FRIENDS;
     friend class Scene;
-    friend class Transform;
-    friend class Instantiator;
-    friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
-    friend void DestroyChildrenImmediate(Transform*);
-    friend void DestroyImmediate(Component*);
-    friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
     // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet.

@@ -42,16 +42,9 @@ public:
     void DestroyAll();
 
 private:
+    ENGINE_OBJECT_MODEL_FRIENDS;
     friend class GameObject;
-    friend class Engine;
     friend class SceneManager;
-    friend class Transform;
-    friend class Instantiator;
-    friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
-    friend void DestroyChildrenImmediate(Transform*);
-    friend void DestroyImmediate(Component*);
-    friend void DontDestroyOnLoad(GameObject*);
     GameObject* Adopt(std::unique_ptr<GameObject> object);
     std::unique_ptr<GameObject> Release(GameObject* object);
     // Release without the compaction: a destroy frees many objects, then compacts once.
