@@ -79,7 +79,8 @@ template <class T>
 ComponentType MakeComponentType(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
     static_assert(std::is_copy_constructible_v<T>,
-                  "components are copied on Instantiate; wrap runtime-only members in NonCopied<>");
+                  "a copy of a component is made with its copy constructor (the rule is in Component.h): "
+                  "keep run-time members in NonCopied<> rather than making the class uncopyable");
     return ComponentType{
         std::move(name),
         std::type_index(typeid(T)),
@@ -116,7 +117,7 @@ bool RegisterAssetType(const char* name) {
 }
 
 // A member that a copy does not take over: the copy starts with a default-constructed value.
-// For runtime state (library handles, event subscriptions) inside a component that templates copy.
+// For a component's run-time state (library handles, subscriptions, caches): see Component.h.
 template <class T>
 class NonCopied {
 public:
