@@ -45,7 +45,13 @@ private:
     ENGINE_OBJECT_MODEL_FRIENDS;
     friend class GameObject;
     friend class SceneManager;
-    GameObject* Adopt(std::unique_ptr<GameObject> object);
+    // Inline: a level's build adopts objects by the thousand.
+    GameObject* Adopt(std::unique_ptr<GameObject> object) {
+        object->scene_ = this;
+        object->sceneSlot_ = objects_.size();
+        objects_.push_back(std::move(object));
+        return objects_.back().get();
+    }
     std::unique_ptr<GameObject> Release(GameObject* object);
     // Release without the compaction: a destroy frees many objects, then compacts once.
     std::unique_ptr<GameObject> ReleaseSlot(GameObject& object) {

@@ -21,6 +21,8 @@ enum ComponentCallbacks : uint32_t {
     kCallsTriggerStay = 1u << 4,
     kCallsTriggerExit = 1u << 5,
     kCallsStart = 1u << 6,
+    kCallsAwake = 1u << 7,
+    kCallsEnable = 1u << 8,
 };
 // The callbacks that put a component on the engine's per-frame lists.
 constexpr uint32_t kFrameCallbacks = kCallsUpdate | kCallsFixedUpdate | kCallsLateUpdate;
@@ -58,6 +60,8 @@ public:
 template <class T>
 constexpr uint32_t CallbacksOf() {
     uint32_t flags = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Awake), decltype(&Component::Awake)>) flags |= kCallsAwake;
+    if constexpr (!std::is_same_v<decltype(&T::OnEnable), decltype(&Component::OnEnable)>) flags |= kCallsEnable;
     if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) flags |= kCallsStart;
     if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) flags |= kCallsUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
