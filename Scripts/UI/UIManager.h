@@ -50,6 +50,8 @@ public:
     bool IsBlockingUIActive() const;
     bool IsMenuUIActive() const;
     bool IsStationOpenedFromWin() const;
+    // A menu button's press and the panel animations it starts; further menu buttons wait for its end.
+    bool IsMenuTransitionRunning() const;
     void TriggerPlayModeFromGesture();
     void HideCoinsUI();
 
@@ -97,8 +99,14 @@ private:
 
     // Starts the press animation of a control and returns its routine, for a caller to wait on.
     engine::RoutineHandle StartPress(engine::Transform* target, bool isSlotButton);
-    void Show(engine::GameObject* panel);
-    void Hide(engine::GameObject* panel);
+    engine::RoutineHandle Show(engine::GameObject* panel);
+    engine::RoutineHandle Hide(engine::GameObject* panel);
+    void StartMenuTransition(engine::Routine transition);
+    // Waits until every panel animation a transition started has ended.
+    engine::WaitWhile PanelsAnimating(std::vector<engine::RoutineHandle> animations);
+    // The coin counter is put back after a menu as it was shown before it.
+    void RememberCoinsState();
+    engine::RoutineHandle RestoreCoinsState();
     engine::GameObject* PanelObject(const engine::Component* panel) const;
 
     engine::Ref<UIGameplay> uiGameplay_;
@@ -110,6 +118,8 @@ private:
     engine::Ref<UIDev> uiDev_;
     engine::Ref<UIHelper> uiHelper_;
     engine::Ref<engine::GameObject> previousStationCaller;
+    engine::RoutineHandle menuTransition_{};
+    bool coinsShownBeforeMenu_ = true;
 
     // A control pressed again while its press still runs keeps the scale it had before the first press.
     struct PressedControl {
