@@ -255,19 +255,27 @@ protected:
         static_cast<const engine::RectTransform*>(c->transform())->GetWorldCorners(k);
         return {k[0].x, k[0].y, k[2].x - k[0].x, k[2].y - k[0].y};
     }
-    // The white hand and the dark outline around it, so it reads on light and dark ground alike.
-    void ExpectHandReads(const std::vector<uint8_t>& px) {
+    // The tutorial hand, drawn with the game held still and then drawn again without it: what changed is the
+    // hand, white with a dark outline around it, so it reads on light and dark ground alike.
+    void ExpectHandReads(const std::string& screen) {
+        UI()->uiHelper()->ShowHelper();
+        RunFor(0.3);  // faded in
+        engine::Time::setTimeScale(0.0f);
+        const std::vector<uint8_t> with = Shoot(File(screen));
+        UI()->uiHelper()->HideHelper();
+        const std::vector<uint8_t> without = Shoot(File(screen + "_without_hand"));
+        engine::Time::setTimeScale(1.0f);
         const ScreenRect hand = WorldRect(UI()->uiHelper()->helperHand.Get());
-        int bright = 0, dark = 0;
+        int white = 0, dark = 0;
         for (int y = static_cast<int>(hand.y); y < static_cast<int>(hand.y + hand.height); ++y)
             for (int x = static_cast<int>(hand.x); x < static_cast<int>(hand.x + hand.width); ++x) {
-                const engine::Vector3 c = Rgb(px, width_, height_, x, y);
-                bright += c.r > 0.92f && c.g > 0.92f && c.b > 0.92f;
+                const engine::Vector3 c = Rgb(with, width_, height_, x, y), g = Rgb(without, width_, height_, x, y);
+                if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.15f) continue;
+                white += c.r > 0.92f && c.g > 0.92f && c.b > 0.92f;
                 dark += c.r < 0.25f && c.g < 0.35f && c.b < 0.5f;
             }
-        const int area = static_cast<int>(hand.width * hand.height);
-        EXPECT_GT(bright, area / 200) << "the white hand is drawn";
-        EXPECT_GT(dark, area / 50) << "with its dark outline";
+        EXPECT_GT(white, static_cast<int>(hand.width * hand.height) / 200) << "the white hand is drawn";
+        EXPECT_GT(dark, white / 2) << "with a dark outline: " << dark << " dark and " << white << " white pixels";
     }
     // The face of a button (its raised top) as drawn: a little above the centre of its rectangle.
     engine::Vector2 FaceOf(const engine::Component* button) const {
@@ -320,10 +328,7 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
 
     Tap(Hud()->playButton.Get());
     RunFor(0.5);
-    UI()->uiHelper()->ShowHelper();
-    RunFor(0.3);
-    ExpectHandReads(Shoot(File("tutorial_hand")));
-    UI()->uiHelper()->HideHelper();
+    ExpectHandReads("tutorial_hand");
 
     // The Gold Rail win with 12 coins collected: the claim button and the coins.
     ASSERT_NE(Train(), nullptr);
@@ -370,9 +375,7 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
 TEST_P(ScreensShots, TheTutorialHandReadsOnTheSnowBoard) {
     StartGame(GetParam().first, GetParam().second, 0);  // Level_01, white snow
     if (!render_) GTEST_SKIP() << "no GL context";
-    UI()->uiHelper()->ShowHelper();
-    RunFor(0.3);
-    ExpectHandReads(Shoot(File("tutorial_hand_snow")));
+    ExpectHandReads("tutorial_hand_snow");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensShots, ::testing::Values(std::pair{1080, 1920}, std::pair{540, 960}),
