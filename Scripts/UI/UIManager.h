@@ -50,8 +50,6 @@ public:
     bool IsBlockingUIActive() const;
     bool IsMenuUIActive() const;
     bool IsStationOpenedFromWin() const;
-    // A menu button's press and the panel animations it starts; further menu buttons wait for its end.
-    bool IsMenuTransitionRunning() const;
     void TriggerPlayModeFromGesture();
     void HideCoinsUI();
 
@@ -101,6 +99,8 @@ private:
     engine::RoutineHandle StartPress(engine::Transform* target, bool isSlotButton);
     engine::RoutineHandle Show(engine::GameObject* panel);
     engine::RoutineHandle Hide(engine::GameObject* panel);
+    // A menu button's press and the panel animations it starts; a further menu button is ignored meanwhile.
+    bool IsMenuTransitionRunning() const;
     void StartMenuTransition(engine::Routine transition);
     // Waits until every panel animation a transition started has ended.
     engine::WaitWhile PanelsAnimating(std::vector<engine::RoutineHandle> animations);
