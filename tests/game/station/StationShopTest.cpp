@@ -203,6 +203,11 @@ TEST_F(StationShop, APurchaseGrantsAndSavesTheSkinBeforeTheFlashesAndEquipsIt) {
     EXPECT_LT(winner, 9) << "drawn from the page shown";
     EXPECT_EQ(SaveController::SelectedSkin(), winner);
 
+    EXPECT_EQ(ui_->priceText->text, "250") << "the price paid stays up while the slots flash";
+    Frames(30);
+    ASSERT_TRUE(station_->IsAnimating());
+    EXPECT_EQ(ui_->priceText->text, "250");
+
     RunUntilRevealed();
     EXPECT_EQ(train_->AppliedLocomotiveSkin(), winner);
     EXPECT_EQ(station_->SlotBackground(winner)->sprite, &selected_);
@@ -375,6 +380,29 @@ TEST_F(StationShop, ADragTurnsThePageOnlyPastTheMinimumAndSnapsBack) {
         EXPECT_FLOAT_EQ(PageX(c.endPage), 0.0f);
         EXPECT_FLOAT_EQ(PageX(1 - c.endPage), c.endPage == 0 ? 1200.0f : -1200.0f);
         EXPECT_EQ(station_->PageDot(c.endPage)->sprite, &dotOn_);
+    }
+}
+
+TEST_F(StationShop, PagesLeftMidDragOrMidSnapAreBackInPlaceWhenTheStationShowsAgain) {
+    MakeStation(12);
+    Show();
+    for (int releaseFrames : {-1, 3}) {  // hidden while dragged; hidden while snapping
+        SCOPED_TRACE(releaseFrames);
+        engine::Input::InjectPress({500, 500});
+        Frames(1);
+        engine::Input::InjectMove({380, 500});
+        Frames(1);
+        if (releaseFrames > 0) {
+            engine::Input::InjectRelease({380, 500});
+            Frames(releaseFrames);
+        }
+        Hide();
+        if (releaseFrames < 0) engine::Input::InjectRelease({380, 500});
+        Show();
+        Frames(2);
+        const int page = station_->CurrentPageIndex();
+        EXPECT_FLOAT_EQ(PageX(page), 0.0f);
+        EXPECT_FLOAT_EQ(PageX(1 - page), page == 0 ? 1200.0f : -1200.0f);
     }
 }
 
