@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -165,6 +166,12 @@ struct SqlitePreferences::Database {
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(where.c_str(), &db, flags, nullptr) != SQLITE_OK) return Fail();
         sqlite3_extended_result_codes(db, 1);
+        // A file the system lets us only read is opened read-only without a word: say so, it is no store to
+        // write to.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            openError = "the file is read-only";
+            return false;
+        }
         // Another program holding the file (a second copy of the game, a backup) usually lets go soon.
         sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
         // Nothing is changed in the file until it has shown itself a preference store.
@@ -186,8 +193,14 @@ struct SqlitePreferences::Database {
     // Opens the file only to read it (a read-only folder or file); false when even that fails.
     bool OpenReadOnly() {
         ConfigureSqliteOnce();
-        // Read-only with the usual locking first; "immutable" reads a file whose folder takes no lock files.
-        for (const char* parameters : {"mode=ro", "immutable=1"}) {
+        // With an empty log the file holds everything: "immutable" reads it without making the log's index
+        // file, which a read-only run would leave read-only beside it and so keep every later run from
+        // writing. A log with content is read through that index when one can be made.
+        std::error_code ec;
+        const bool logHasContent = fs::file_size(where + "-wal", ec) > 0 && !ec;
+        const std::array<const char*, 2> order = logHasContent ? std::array{"mode=ro", "immutable=1"}
+                                                               : std::array{"immutable=1", "mode=ro"};
+        for (const char* parameters : order) {
             sqlite3_close_v2(db);
             db = nullptr;
             const std::string uri = FileUri(where, parameters);
@@ -323,6 +336,10 @@ struct SqlitePreferences::Database {
 
     // A store opened read-only tries to open its file for writing again; it keeps its own values.
     bool BecomeWritable() {
+        // The read-only connection goes first: a second one in this process would share its read-only view
+        // of the log's index and could never write. Every value is in memory already.
+        sqlite3_close_v2(db);
+        db = nullptr;
         Database fresh(where);
         if (!fresh.Open(kWriteBusyTimeout)) return false;
         std::swap(db, fresh.db);

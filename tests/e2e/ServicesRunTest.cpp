@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,42 @@ TEST_F(ServicesRunTest, AStoreLockedByAnotherProgramKeepsThePlayersProgress) {
     aside += ".corrupt-1";
     EXPECT_FALSE(fs::exists(aside)) << run.output;
     EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340)) << run.output;
+}
+
+// A data folder the game may only read (a restored backup, a wrong owner): the run plays on the progress in
+// it, tells the player once that it cannot be saved, and writes what it kept once the folder can be written.
+TEST_F(ServicesRunTest, AReadOnlyDataFolderPlaysOnTheSavedProgressAndSavesOnceItCan) {
+    const int lastLevel = ShippedLevelCount() - 1;
+    {
+        auto store = engine::SqlitePreferences::Open(StoreFile());
+        store->Set(kLevelKey, 99);  // the level flow reads it, plays the last level, and stores that
+        store->Set(kCoinsKey, 1340);
+        ASSERT_TRUE(store->Save());
+    }
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(dataDir_, readOnly | exec);
+    fs::permissions(StoreFile(), readOnly);
+    // The superuser writes through any permission: the game then runs as nobody.
+    const std::string launcher = getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    bool madeWritable = false;
+    RunResult run = RunGame("--headless --frames 600 --seed 7 --ping-url " + server_.Url("/generate_204") +
+                                " --data-dir '" + dataDir_.string() + "'",
+                            launcher, [&](const std::string& output) {
+                                if (madeWritable || output.find("Progress cannot be saved") == std::string::npos)
+                                    return;
+                                madeWritable = true;
+                                fs::permissions(dataDir_, fs::perms::all);
+                                fs::permissions(StoreFile(), fs::perms::all);
+                            });
+    fs::permissions(dataDir_, fs::perms::all);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot be written"), std::string::npos) << run.output;
+    EXPECT_TRUE(madeWritable) << run.output;
+    EXPECT_NE(run.output.find("can be written again"), std::string::npos) << run.output;
+    // A run on hidden progress would have started on the first level and stored 0.
+    EXPECT_EQ(Stored(kLevelKey), PreferenceValue(lastLevel)) << run.output;
+    EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340));
 }
 
 }  // namespace

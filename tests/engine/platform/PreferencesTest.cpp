@@ -530,52 +530,61 @@ TEST_F(SqlitePreferencesFile, ASmallDiskKeepsSavingAndAFullOneKeepsTheChangesTha
     EXPECT_EQ(big, filled + 1);  // what fitted, and the one that did not fit at first
 }
 
-// A read-only data folder: the progress in it is played on, the changes wait, and they are written once
-// the folder can be written again in the same run. (Run in a child without the rights of the owner: the
-// superuser writes through any permission.)
+// A read-only data folder or store file: the progress in it is played on, the changes wait, and they are
+// written once it can be written again in the same run. (Run in a child without the rights of the owner:
+// the superuser writes through any permission.)
 TEST_F(SqlitePreferencesFile, AReadOnlyStoreIsReadAndItsChangesAreWrittenOnceItIsWritable) {
     namespace fs = std::filesystem;
-    WriteValidStore();
     const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    fs::permissions(folder_.Path(), readOnly | exec);
-    fs::permissions(File(), readOnly);
-    int toChild[2], toParent[2];
-    ASSERT_EQ(pipe(toChild), 0);
-    ASSERT_EQ(pipe(toParent), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    struct Case {
+        const char* name;
+        bool folderReadOnly;
+    };
+    for (const Case c : {Case{"read-only folder and file", true}, Case{"read-only file", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(File().parent_path());
+        fs::create_directories(File().parent_path());
+        WriteValidStore();
+        fs::permissions(folder_.Path(), c.folderReadOnly ? readOnly | exec : fs::perms::all);
+        fs::permissions(File(), readOnly);
+        int toChild[2], toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+            auto store = SqlitePreferences::Open(File());
+            if (store->Find("Coins") != std::optional<PreferenceValue>(1250)) _exit(1);
+            if (!store->IsReadOnly()) _exit(2);
+            store->Set("Coins", 1268);
+            if (store->Save()) _exit(3);
+            char signal = 'r';
+            if (write(toParent[1], &signal, 1) != 1 || read(toChild[0], &signal, 1) != 1) _exit(4);
+            store->Set("Level", 4);
+            if (!store->Save() || store->IsReadOnly()) _exit(5);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        char signal = 0;
+        const bool childWaits = read(toParent[0], &signal, 1) == 1;
+        fs::permissions(folder_.Path(), fs::perms::all);
+        fs::permissions(File(), fs::perms::all);
+        if (childWaits) EXPECT_EQ(write(toChild[1], &signal, 1), 1);
         close(toChild[1]);
         close(toParent[0]);
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the child failed at that step";
         auto store = SqlitePreferences::Open(File());
-        if (store->Find("Coins") != std::optional<PreferenceValue>(1250)) _exit(1);
-        if (!store->IsReadOnly()) _exit(2);
-        store->Set("Coins", 1268);
-        if (store->Save()) _exit(3);
-        char c = 'r';
-        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(4);
-        store->Set("Level", 4);
-        if (!store->Save() || store->IsReadOnly()) _exit(5);
-        _exit(0);
+        EXPECT_EQ(store->Find("Coins"), PreferenceValue(1268));
+        EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
     }
-    close(toChild[0]);
-    close(toParent[1]);
-    char c = 0;
-    const bool childWaits = read(toParent[0], &c, 1) == 1;
-    fs::permissions(folder_.Path(), fs::perms::all);
-    fs::permissions(File(), fs::perms::all);
-    if (childWaits) EXPECT_EQ(write(toChild[1], &c, 1), 1);
-    close(toChild[1]);
-    close(toParent[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    auto store = SqlitePreferences::Open(File());
-    EXPECT_EQ(store->Find("Coins"), PreferenceValue(1268));
-    EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
 }
 
 // A table written without its primary key (an old or foreign tool) is rebuilt with every key, the later
