@@ -173,4 +173,40 @@ TEST_F(ServicesRunTest, AReadOnlyDataFolderPlaysOnTheSavedProgressAndSavesOnceIt
     EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340));
 }
 
+// Another program holds the store while the game writes (a backup, a database tool): the write fails at
+// once and is kept, and a later frame writes it once the other program lets go.
+TEST_F(ServicesRunTest, AStoreHeldWhileTheGameWritesGetsTheWriteOnceItIsFree) {
+    const int lastLevel = ShippedLevelCount() - 1;
+    {
+        auto store = engine::SqlitePreferences::Open(StoreFile());
+        store->Set(kLevelKey, 99);  // the level flow reads it, plays the last level, and stores that
+        store->Set(kCoinsKey, 1340);
+        ASSERT_TRUE(store->Save());
+    }
+    sqlite3* other = nullptr;
+    bool released = false;
+    RunResult run = RunGame("--headless --frames 400 --seed 7 --ping-url " + server_.Url("/generate_204") +
+                                " --data-dir '" + dataDir_.string() + "'",
+                            "", [&](const std::string& output) {
+                                // The store is open once the boot scene runs: hold it from then on.
+                                if (!other && !released && output.find("[AdsManager]") != std::string::npos) {
+                                    ASSERT_EQ(sqlite3_open(StoreFile().string().c_str(), &other), SQLITE_OK);
+                                    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                                              SQLITE_OK);
+                                }
+                                if (other && output.find("[Preferences] save failed") != std::string::npos) {
+                                    sqlite3_close(other);
+                                    other = nullptr;
+                                    released = true;
+                                }
+                            });
+    if (other) sqlite3_close(other);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(released) << run.output;
+    EXPECT_NE(run.output.find("again, with every change kept"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no transaction is active"), std::string::npos) << run.output;
+    EXPECT_EQ(Stored(kLevelKey), PreferenceValue(lastLevel)) << run.output;
+    EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340));
+}
+
 }  // namespace
