@@ -51,6 +51,15 @@ protected:
                        server_.Url("/generate_204") + " --data-dir '" + dataDir_.string() + "'");
     }
 
+    // Progress the level flow reads (a level past the last, so it plays the last one and stores that) and
+    // coins it must keep.
+    void StoreProgressPastTheLastLevel() {
+        auto store = engine::SqlitePreferences::Open(StoreFile());
+        store->Set(kLevelKey, 99);
+        store->Set(kCoinsKey, 1340);
+        ASSERT_TRUE(store->Save());
+    }
+
     // The store as the game left it, read with the engine's own preference store.
     std::optional<PreferenceValue> Stored(const std::string& key) const {
         return engine::SqlitePreferences::Open(StoreFile())->Find(key);
@@ -141,12 +150,7 @@ TEST_F(ServicesRunTest, AStoreLockedByAnotherProgramKeepsThePlayersProgress) {
 // it, tells the player once that it cannot be saved, and writes what it kept once the folder can be written.
 TEST_F(ServicesRunTest, AReadOnlyDataFolderPlaysOnTheSavedProgressAndSavesOnceItCan) {
     const int lastLevel = ShippedLevelCount() - 1;
-    {
-        auto store = engine::SqlitePreferences::Open(StoreFile());
-        store->Set(kLevelKey, 99);  // the level flow reads it, plays the last level, and stores that
-        store->Set(kCoinsKey, 1340);
-        ASSERT_TRUE(store->Save());
-    }
+    StoreProgressPastTheLastLevel();
     const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     fs::permissions(dataDir_, readOnly | exec);
@@ -177,12 +181,7 @@ TEST_F(ServicesRunTest, AReadOnlyDataFolderPlaysOnTheSavedProgressAndSavesOnceIt
 // once and is kept, and a later frame writes it once the other program lets go.
 TEST_F(ServicesRunTest, AStoreHeldWhileTheGameWritesGetsTheWriteOnceItIsFree) {
     const int lastLevel = ShippedLevelCount() - 1;
-    {
-        auto store = engine::SqlitePreferences::Open(StoreFile());
-        store->Set(kLevelKey, 99);  // the level flow reads it, plays the last level, and stores that
-        store->Set(kCoinsKey, 1340);
-        ASSERT_TRUE(store->Save());
-    }
+    StoreProgressPastTheLastLevel();
     sqlite3* other = nullptr;
     bool released = false;
     RunResult run = RunGame("--headless --frames 400 --seed 7 --ping-url " + server_.Url("/generate_204") +

@@ -414,14 +414,8 @@ TEST(SaveControllerKills, AKillAtAnyInstantOfAPurchaseLeavesTheStateBeforeOrAfte
 
 TEST_F(SaveControllerTest, AStoreThatCannotBeWrittenTellsThePlayerOnceAndKeepsTheProgress) {
     LoadSettings("");
-    engine::GameObject* root = engine::CreateUIObject("GameMessage");
-    root->SetActive(false);
-    auto* message = root->AddComponent<GameMessage>();
-    engine::GameObject* panel = engine::CreateUIObject("MessagePanel", root->transform());
-    message->messagePanel = panel;
-    message->messageText01 = engine::CreateUIObject("Line1", panel->transform())->AddComponent<engine::Text>();
-    message->messageText02 = engine::CreateUIObject("Line2", panel->transform())->AddComponent<engine::Text>();
-    root->SetActive(true);
+    GameMessage* message = MakeOverlay();
+    engine::GameObject* panel = message->messagePanel.Get();
 
     disk_->failSaves = true;
     SaveController::SetPlayerCoins(318);
