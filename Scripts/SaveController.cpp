@@ -29,6 +29,7 @@ int SaveController::batchDepth_ = 0;
 bool SaveController::batchWantsSave_ = false;
 bool SaveController::playerToldCannotSave_ = false;
 bool SaveController::negativeCoinsReported_ = false;
+bool SaveController::skippedSkinsReported_ = false;
 std::map<SaveController::SaveKey, int> SaveController::unreadable_;
 
 namespace {
@@ -48,8 +49,9 @@ bool ParseInt(std::string_view piece, int& out) {
 
 }  // namespace
 
-std::vector<int> ParseUnlockedSkins(std::string_view text) {
+std::vector<int> ParseUnlockedSkins(std::string_view text, size_t* skipped) {
     std::vector<int> skins;
+    size_t pieces = 0;
     std::unordered_set<int> seen;
     size_t start = 0;
     while (true) {
@@ -57,10 +59,12 @@ std::vector<int> ParseUnlockedSkins(std::string_view text) {
         std::string_view piece = text.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                     : comma - start);
         int value = 0;
+        ++pieces;
         if (ParseInt(piece, value) && seen.insert(value).second) skins.push_back(value);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
+    if (skipped) *skipped = pieces - skins.size();
     return skins;
 }
 
@@ -114,6 +118,7 @@ void SaveController::ResetStaticStateForTests() {
     batchWantsSave_ = false;
     playerToldCannotSave_ = false;
     negativeCoinsReported_ = false;
+    skippedSkinsReported_ = false;
     unreadable_.clear();
 }
 
@@ -171,7 +176,16 @@ int SaveController::SelectedSkin() { return GetInt(SaveKey::SelectedSkin, 0); }
 void SaveController::SetSelectedSkin(int skin) { SetInt(SaveKey::SelectedSkin, skin); }
 
 std::vector<int> SaveController::GetUnlockedSkins() {
-    return ParseUnlockedSkins(engine::Preferences::GetString(Key(SaveKey::UnlockedSkins), "0"));
+    const std::string text = engine::Preferences::GetString(Key(SaveKey::UnlockedSkins), "0");
+    size_t skipped = 0;
+    std::vector<int> skins = ParseUnlockedSkins(text, &skipped);
+    if (skipped > 0 && !text.empty() && !skippedSkinsReported_) {
+        skippedSkinsReported_ = true;
+        engine::Log::Warning("[SaveController] The stored unlocked skins hold {} entries that are no number or "
+                             "repeat one; they are skipped.",
+                             skipped);
+    }
+    return skins;
 }
 
 void SaveController::SetUnlockedSkins(const std::vector<int>& skins) {

@@ -109,13 +109,15 @@ private:
     static bool batchWantsSave_;
     static bool playerToldCannotSave_;
     static bool negativeCoinsReported_;
+    static bool skippedSkinsReported_;
     // Keys whose stored value is no number, with the default this run uses instead: writing that same
     // default leaves the stored value untouched until the player really changes it.
     static std::map<SaveKey, int> unreadable_;
 };
 
 // Parses the stored unlocked-skins text: pieces split at ",", each a decimal int with optional white space
-// around it and a leading sign; pieces that do not parse and repeats are skipped. Linear in the text.
-std::vector<int> ParseUnlockedSkins(std::string_view text);
+// around it and a leading sign; pieces that do not parse and repeats are skipped (counted in `skipped` when
+// given). Linear in the text.
+std::vector<int> ParseUnlockedSkins(std::string_view text, size_t* skipped = nullptr);
 
 }  // namespace Velmor::Quenderholt

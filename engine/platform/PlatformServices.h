@@ -31,9 +31,8 @@ struct PlatformOptions {
 // when asked, the FramePacer.
 void AddPlatformModules(Engine& engine, const PlatformOptions& options = {});
 
-// Saves the preferences when the engine stops (the platform's own flush on quit).
-// Tries a failed save again on later frames (a file held by another program, a disk that was full), and
-// makes the last save at quit, waiting a bounded moment for a held file.
+// The platform's own preference saves: a failed save is tried again on later frames (a file held by another
+// program, a disk that was full), and the last save at quit waits a bounded moment for a held file.
 class PreferencesModule final : public Module {
 public:
     static constexpr std::chrono::milliseconds kQuitPatience{2000};

@@ -478,6 +478,15 @@ TEST_F(SaveControllerTest, ANegativeBalanceReadsAsNoneAndAPayoutAddsToThat) {
     EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 18);
 }
 
+TEST_F(SaveControllerTest, SkippedUnlockedSkinEntriesAreReportedOnce) {
+    LoadSettings("");
+    Preferences::SetString("Quenderholt_UnlockedSkins", "0,3,3,x");
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(log_->Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(log_->Contains("2 entries"));
+}
+
 TEST(UnlockedSkinsText, AMillionEntriesParseInOnePass) {
     // Quadratic de-duplication took minutes on this; one pass takes a moment.
     std::string text;
@@ -485,8 +494,10 @@ TEST(UnlockedSkinsText, AMillionEntriesParseInOnePass) {
     text.reserve(kDistinct * 8);
     for (int i = 0; i < kDistinct; ++i) text += std::to_string(i) + ",";
     text += "0,5,x";
-    const std::vector<int> skins = ParseUnlockedSkins(text);
+    size_t skipped = 0;
+    const std::vector<int> skins = ParseUnlockedSkins(text, &skipped);
     ASSERT_EQ(skins.size(), static_cast<size_t>(kDistinct));
+    EXPECT_EQ(skipped, 3u);
     EXPECT_EQ(skins.front(), 0);
     EXPECT_EQ(skins.back(), kDistinct - 1);
 }
