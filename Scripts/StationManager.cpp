@@ -170,6 +170,8 @@ void StationManager::RefreshCoinsFromStore() {
 }
 
 void StationManager::SaveData() {
+    // Coins paid and the skin they bought reach the disk together, or not at all.
+    SaveController::Batch purchase;
     SaveController::SetPlayerCoins(currentCoins);
     SaveController::SetSelectedSkin(selectedSkinIndex);
     std::vector<int> saved = unlockedSkins;

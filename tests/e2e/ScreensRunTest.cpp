@@ -96,6 +96,24 @@ TEST_F(ScreensRun, SwipesCountFromTheMinimumLengthInsideTheSwipeAreaOnly) {
     EXPECT_EQ(log_.CountContaining("[LOCO] Swipe registered, but chosenPath was null!"), 1);
 }
 
+// The developer panel grants every skin and any level for free: only a debug build shows its button, the
+// same switch that runs the diagnostics report. In a release build a tap where the button sits opens nothing.
+TEST_F(ScreensRun, OnlyADebugBuildShowsTheDeveloperButton) {
+    StartGame();
+    UIGameplay* hud = Hud();
+    ASSERT_NE(hud->devButton.Get(), nullptr);
+    EXPECT_EQ(Shown(hud->devButton.Get()), engine::Device::IsDebugBuild());
+    EXPECT_EQ(Shown(hud), true);
+    if (engine::Device::IsDebugBuild()) return;
+    hud->devButton->gameObject()->SetActive(true);  // only to learn where it would be drawn
+    const engine::Vector2 where = ScreenCentre(hud->devButton.Get());
+    hud->devButton->gameObject()->SetActive(false);
+    Tap(where);
+    RunFor(0.5);
+    EXPECT_FALSE(UI()->uiDev()->IsPanelVisible());
+    EXPECT_FALSE(Shown(UI()->uiDev()->mainPanel.Get()));
+}
+
 TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) {
     StartGame();
     Tap(Hud()->playButton.Get());
@@ -319,11 +337,11 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     Tap(UI()->uiStation()->backButton.Get());
     RunFor(0.5);
 
-    Tap(Hud()->devButton.Get());
+    UI()->uiDev()->Toggle();  // its button shows in debug builds only
     RunFor(0.5);
     px = Shoot(File("developer"));
     ExpectColourAt(px, FaceOf(UI()->uiDev()->unlockAllButton.Get()) + engine::Vector2(-160.0f * width_ / 1080.0f, 0), blue, "unlock all");
-    Tap(Hud()->devButton.Get());
+    UI()->uiDev()->Toggle();
     RunFor(0.5);
 
     Tap(Hud()->playButton.Get());

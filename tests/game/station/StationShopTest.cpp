@@ -216,6 +216,22 @@ TEST_F(StationShop, APurchaseGrantsAndSavesTheSkinBeforeTheFlashesAndEquipsIt) {
     EXPECT_TRUE(ui_->unlockRandomButton->interactable);
 }
 
+// The coins paid, the skin bought and its equipping reach the disk in one save: a kill at any instant
+// leaves the purchase whole or not made.
+TEST_F(StationShop, APurchaseReachesTheDiskInOneSave) {
+    auto disk = std::make_shared<engine::MemoryPreferencesDisk>();
+    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk));
+    SaveController::SetPlayerCoins(1000);
+    MakeStation(12);
+    Show();
+    const int before = disk->saveCount;
+    Buy();
+    EXPECT_EQ(disk->saveCount, before + 1);
+    EXPECT_EQ(disk->saved.at("PlayerCoins"), engine::PreferenceValue(750));
+    EXPECT_EQ(ParseUnlockedSkins(std::get<std::string>(disk->saved.at("UnlockedSkins"))).size(), 2u);
+    EXPECT_EQ(disk->saved.at("SelectedSkin"), engine::PreferenceValue(Saved()[1]));
+}
+
 TEST_F(StationShop, TheFlashesLastTenToFourteenStepsOfGrowingWaits) {
     SaveController::SetPlayerCoins(1000);
     MakeStation(12);
