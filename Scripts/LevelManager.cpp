@@ -1,6 +1,7 @@
 #include "LevelManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <functional>
 
@@ -227,10 +228,13 @@ void LevelManager::NextLevel() {
     int target = currentLevelIndex + 1;
     if (target >= count) target = engine::Random::Range(0, count);
     LevelData* next = LevelAt(target);
-    if (!isTestPlay && !(next && next->isGoldRailLevel)) {
+    // The number shown and the level it belongs to are saved together; the load stores the same level again.
+    SaveController::Batch advance;
+    if (!isTestPlay && !(next && next->isGoldRailLevel) && displayLevelNumber < std::numeric_limits<int>::max()) {
         ++displayLevelNumber;
         SaveController::SetDisplayLevelNumber(displayLevelNumber);
     }
+    if (LevelAt(target)) SaveController::SetCurrentSavedLevel(target);
     StartLevelTransition(target);
 }
 
@@ -240,10 +244,12 @@ void LevelManager::PreviousLevel() {
     int target = currentLevelIndex - 1;
     if (target < 0) target = count - 1;
     LevelData* leaving = LevelAt(currentLevelIndex);
+    SaveController::Batch back;
     if (!isTestPlay && !(leaving && leaving->isGoldRailLevel) && displayLevelNumber > 1) {
         --displayLevelNumber;
         SaveController::SetDisplayLevelNumber(displayLevelNumber);
     }
+    if (LevelAt(target)) SaveController::SetCurrentSavedLevel(target);
     StartLevelTransition(target);
 }
 

@@ -1,8 +1,7 @@
 #include "MergedModelLooks.h"
 
-#include <algorithm>
+#include <utility>
 
-#include "MeshBaking.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shader.h"
@@ -33,43 +32,6 @@ bool MergedModelLooks::Foldable(const engine::MeshRenderer& renderer, const engi
     return ShownUpTo(*renderer.gameObject(), model);
 }
 
-MergedModelLooks::Look MergedModelLooks::Build(engine::GameObject& model, const std::vector<engine::MeshRenderer*>& parts) {
-    std::vector<engine::Color> colours;
-    std::vector<size_t> colourOfPart;
-    for (engine::MeshRenderer* part : parts) {
-        const engine::Color colour = part->sharedMaterial()->GetColor("_BaseColor");
-        size_t index = 0;
-        while (index < colours.size() && colours[index] != colour) ++index;
-        if (index == colours.size()) colours.push_back(colour);
-        colourOfPart.push_back(index);
-    }
-
-    Look look;
-    look.palette = std::make_unique<engine::Texture>(static_cast<int>(colours.size()), 1);
-    look.palette->SetName(model.Name() + " palette");
-    look.palette->filterMode = engine::FilterMode::Point;
-    look.palette->wrapMode = engine::TextureWrapMode::Clamp;
-    for (size_t i = 0; i < colours.size(); ++i) look.palette->SetPixel(static_cast<int>(i), 0, colours[i]);
-    look.palette->Apply();
-
-    look.mesh = std::make_shared<engine::Mesh>();
-    engine::Mesh& mesh = *look.mesh;
-    const engine::Matrix4x4 toModel = glm::inverse(model.transform()->LocalToWorldMatrix());
-    for (size_t p = 0; p < parts.size(); ++p) {
-        const size_t first = AppendBakedMesh(mesh, *parts[p]->mesh(), toModel * parts[p]->transform()->LocalToWorldMatrix());
-        const engine::Vector2 uv((static_cast<float>(colourOfPart[p]) + 0.5f) / static_cast<float>(colours.size()), 0.5f);
-        std::fill(mesh.uv.begin() + static_cast<std::ptrdiff_t>(first), mesh.uv.end(), uv);
-    }
-    mesh.RecalculateBounds();
-    mesh.MarkChanged();
-
-    look.material = std::make_unique<engine::Material>(engine::Shader::Find(FoldedShader));
-    look.material->SetName(model.Name() + " merged");
-    look.material->SetColor("_BaseColor", engine::Color::White());
-    look.material->SetTexture("_MainTex", look.palette.get());
-    return look;
-}
-
 void MergedModelLooks::Fold(engine::GameObject* model, const engine::GameObject* source) {
     if (!model) return;
     std::vector<engine::MeshRenderer*> parts;
@@ -79,19 +41,11 @@ void MergedModelLooks::Fold(engine::GameObject* model, const engine::GameObject*
     if (parts.size() < 2) return;
 
     auto found = looks_.find(source);
-    if (found == looks_.end()) found = looks_.emplace(source, Build(*model, parts)).first;
-    const Look& look = found->second;
-
-    for (engine::MeshRenderer* part : parts) {
-        engine::GameObject* object = part->gameObject();
-        engine::DestroyImmediate(part);
-        if (auto* filter = object->GetComponent<engine::MeshFilter>()) engine::DestroyImmediate(filter);
+    if (found == looks_.end()) {
+        engine::PaletteLook look = engine::BuildPaletteLook(*model, parts, engine::Shader::Find(FoldedShader));
+        found = looks_.emplace(source, std::move(look)).first;
     }
-    engine::GameObject* merged = engine::GameObject::Create(MergedObjectName, model->GetScene());
-    merged->transform()->SetParent(model->transform(), false);
-    merged->SetLayer(model->Layer());
-    merged->AddComponent<engine::MeshFilter>()->SetMesh(look.mesh);
-    merged->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(look.material.get());
+    engine::ApplyPaletteLook(*model, parts, found->second, MergedObjectName);
 }
 
 }  // namespace Velmor::Quenderholt

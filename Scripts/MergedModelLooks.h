@@ -1,17 +1,13 @@
 #pragma once
-// Folds a model built of many plain-coloured primitive parts into one mesh with one material, so that it draws
-// in a single call: the parts' colours go into a small palette texture and every vertex points at its part's
-// colour. The station shows a page of nine skins through stencil masks, where every model needs materials of
-// its own; without folding, each part of each model would be a draw call.
+// The station shows a page of nine skins through stencil masks, where every model needs materials of its
+// own; without folding, each plain-coloured part of each model would be a draw call. The parts chosen here
+// are merged into one mesh with one palette material (engine/render/StaticBatching.h).
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Texture.h"
+#include "engine/render/StaticBatching.h"
 
 namespace Velmor::Quenderholt {
 
@@ -26,15 +22,9 @@ public:
     void Fold(engine::GameObject* model, const engine::GameObject* source);
 
 private:
-    struct Look {
-        std::shared_ptr<engine::Mesh> mesh;
-        std::unique_ptr<engine::Texture> palette;
-        std::unique_ptr<engine::Material> material;
-    };
     static bool Foldable(const engine::MeshRenderer& renderer, const engine::GameObject& model);
-    static Look Build(engine::GameObject& model, const std::vector<engine::MeshRenderer*>& parts);
 
-    std::map<const engine::GameObject*, Look> looks_;
+    std::map<const engine::GameObject*, engine::PaletteLook> looks_;
 };
 
 }  // namespace Velmor::Quenderholt

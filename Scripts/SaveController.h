@@ -3,6 +3,7 @@
 // is static and works without any scene object; a scene copy (optional) persists across scene loads and
 // batches the flushes to disk when its settings ask for it.
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,23 @@ public:
     static std::vector<int> GetUnlockedSkins();
     static void SetUnlockedSkins(const std::vector<int>& skins);
 
+    // Groups the changes of one event (a purchase, a level won) into one save: while one is alive, no change
+    // is flushed; when the outermost ends, they are flushed together, so that a kill at any instant leaves
+    // the store as it was before the event or after it.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
+    // What the player is told, once a run, when progress cannot be written.
+    static constexpr std::string_view kCannotSaveTitle = "Progress cannot be saved";
+    static constexpr std::string_view kCannotSaveDetail =
+        "Your progress is kept while the game runs and saved as soon as the storage can be written.";
+    static constexpr float kCannotSaveMessageSeconds = 4.0f;
+
     // Flushes now, or marks the change pending when a scene copy batches.
     static void RequestSave();
     static void SaveToDisk();
@@ -59,6 +77,7 @@ public:
     static bool IsDirty() { return isDirty_; }
     static float AutoSaveTimer() { return autoSaveTimer_; }
     static bool IsStaticInitialized() { return isStaticInitialized_; }
+    static bool PlayerToldProgressCannotBeSaved() { return playerToldCannotSave_; }
     // Back to the state of a fresh run (tests run many "runs" in one process).
     static void ResetStaticStateForTests();
 
@@ -79,16 +98,26 @@ private:
     static int GetInt(SaveKey key, int defaultValue);
     static void SetInt(SaveKey key, int value);
     void FlushPending();
+    static void TellPlayerProgressCannotBeSaved();
 
     static engine::Ref<SaveController> instance_;
     static std::string prefix_;
     static bool isDirty_;
     static float autoSaveTimer_;
     static bool isStaticInitialized_;
+    static int batchDepth_;
+    static bool batchWantsSave_;
+    static bool playerToldCannotSave_;
+    static bool negativeCoinsReported_;
+    static bool skippedSkinsReported_;
+    // Keys whose stored value is no number, with the default this run uses instead: writing that same
+    // default leaves the stored value untouched until the player really changes it.
+    static std::map<SaveKey, int> unreadable_;
 };
 
 // Parses the stored unlocked-skins text: pieces split at ",", each a decimal int with optional white space
-// around it and a leading sign; pieces that do not parse and repeats are skipped.
-std::vector<int> ParseUnlockedSkins(std::string_view text);
+// around it and a leading sign; pieces that do not parse and repeats are skipped (counted in `skipped` when
+// given). Linear in the text.
+std::vector<int> ParseUnlockedSkins(std::string_view text, size_t* skipped = nullptr);
 
 }  // namespace Velmor::Quenderholt

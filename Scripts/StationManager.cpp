@@ -117,7 +117,9 @@ void StationManager::OnDisable() {
     unlockRoutine_ = {};
     if (pendingReveal_ >= 0) FinishReveal();
     isAnimating = false;
+    // A press cut short by the hiding, or a snap stopped with the routines: the pages go back in place.
     isDraggingPage = false;
+    PlacePagesAt(0.0f);
     // The showcase routine stops too (switching the component off alone would leave it running); its request
     // stays pending for the next showing.
     if (showcaseTransitionCoroutine) StopRoutine(showcaseTransitionCoroutine);
@@ -168,6 +170,8 @@ void StationManager::RefreshCoinsFromStore() {
 }
 
 void StationManager::SaveData() {
+    // Coins paid and the skin they bought reach the disk together, or not at all.
+    SaveController::Batch purchase;
     SaveController::SetPlayerCoins(currentCoins);
     SaveController::SetSelectedSkin(selectedSkinIndex);
     std::vector<int> saved = unlockedSkins;
@@ -175,11 +179,13 @@ void StationManager::SaveData() {
     SaveController::SetUnlockedSkins(saved);
 }
 
-int StationManager::GetNextUnlockPrice() const {
+int StationManager::GetNextUnlockPrice() const { return PriceWithUnlocked(static_cast<int>(unlockedSkins.size())); }
+
+int StationManager::PriceWithUnlocked(int unlockedCount) {
     GameSetting* settings = GameSetting::Instance();
     const long long base = settings ? settings->baseUnlockPrice : FallbackBasePrice;
     const long long increment = settings ? settings->priceIncrement : FallbackPriceIncrement;
-    const long long price = base + increment * (static_cast<long long>(unlockedSkins.size()) - 1);
+    const long long price = base + increment * (static_cast<long long>(unlockedCount) - 1);
     return static_cast<int>(std::clamp<long long>(price, 0, INT_MAX));
 }
 
@@ -298,7 +304,9 @@ void StationManager::UpdateUI() {
     UIStation* station = uiStation.Get();
     if (!station) return;
     const int price = GetNextUnlockPrice();
-    if (station->priceText) station->priceText->text = std::to_string(price);
+    // The skin being drawn is granted already, but the label keeps the price paid for it until it is revealed.
+    const int shownPrice = pendingReveal_ >= 0 ? PriceWithUnlocked(static_cast<int>(unlockedSkins.size()) - 1) : price;
+    if (station->priceText) station->priceText->text = std::to_string(shownPrice);
     if (station->unlockRandomButton) {
         station->unlockRandomButton->interactable = currentCoins >= price && HasLockedSkinsOnCurrentPage() && !isAnimating;
     }
@@ -351,8 +359,24 @@ void StationManager::PlacePagesAt(float dragOffset) {
     }
 }
 
+float StationManager::DragSinceStart() const {
+    return (engine::Input::MousePosition().x - swipeStartPos.x) / CanvasScale();
+}
+
+bool StationManager::PressTurnsPage() const {
+    return isDraggingPage && std::abs(DragSinceStart()) > minSwipeDistance;
+}
+
 void StationManager::HandleSwipeInput() {
-    if (isAnimating || pages->size() < 2) return;
+    if (pages->size() < 2) return;
+    if (isAnimating) {
+        // A draw that began while the pages were being dragged: they go back in place, and the press is over.
+        if (isDraggingPage) {
+            isDraggingPage = false;
+            StartRoutine(SnapToPageRoutine());
+        }
+        return;
+    }
     const engine::Vector2 pointer = engine::Input::MousePosition();
     if (engine::Input::GetMouseButtonDown(0)) {
         isDraggingPage = false;
@@ -365,7 +389,7 @@ void StationManager::HandleSwipeInput() {
     }
     if (engine::Input::GetMouseButtonUp(0)) {
         if (isDraggingPage) {
-            const float d = (pointer.x - swipeStartPos.x) / CanvasScale();
+            const float d = DragSinceStart();
             if (std::abs(d) > minSwipeDistance) {
                 if (d > 0.0f && currentPageIndex > 0) --currentPageIndex;
                 else if (d < 0.0f && currentPageIndex < static_cast<int>(pages->size()) - 1) ++currentPageIndex;
@@ -402,7 +426,8 @@ engine::Routine StationManager::SnapToPageRoutine() {
 
 void StationManager::OnSlotClicked(int skinIndex, engine::Button* button) {
     if (isAnimating) return;
-    if (isDraggingPage && std::abs(engine::Input::MousePosition().x - swipeStartPos.x) > minSwipeDistance) return;
+    // Measured as the page turn measures it, so a drag that turns the page never equips.
+    if (PressTurnsPage()) return;
     if (!IsUnlocked(skinIndex)) return;
     UIManager* ui = UIManager::Instance();
     if (button && ui) {
@@ -443,6 +468,8 @@ void StationManager::NotifyAllLiveLocomotives(int skinIndex) {
 
 void StationManager::OnUnlockRandomClicked() {
     if (isAnimating) return;
+    // A press that dragged the pages is a swipe, even when it ends on the button.
+    if (isDraggingPage) return;
     HapticManager::PlayLight();
     LoadData();  // the balance and the list as the store has them now
     const int price = GetNextUnlockPrice();

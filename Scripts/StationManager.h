@@ -152,6 +152,10 @@ private:
     void UpdateUI();
     void HandleSwipeInput();
     float CanvasScale() const;
+    // The pointer's sideways travel since the press began, in canvas units.
+    float DragSinceStart() const;
+    bool PressTurnsPage() const;
+    static int PriceWithUnlocked(int unlockedCount);
     void PlacePagesAt(float dragOffset);
     engine::Routine SnapToPageRoutine();
     void UpdateDots();

@@ -33,6 +33,8 @@ void UICrash::Fields(engine::FieldVisitor& v) {
     v("timerIcon", timerIcon);
     v("timerCircle01", timerCircle01);
     v("timerCircle02", timerCircle02);
+    v("questionText", questionText);
+    v("restartIcon", restartIcon);
 }
 
 void UICrash::Start() {
@@ -69,6 +71,9 @@ void UICrash::ShowContinueState() {
     SetActive(timerCircle01.Get(), true);
     SetActive(timerCircle02.Get(), true);
     SetActive(RestartButton.Get(), false);
+    SetActive(restartIcon.Get(), false);
+    // A Gold Rail continue starts the coin count again, so it promises only the run, not what was carried.
+    if (questionText) questionText->text = levels->IsCurrentLevelGoldRail() ? KeepRunQuestion : KeepPassengersQuestion;
     if (AudioManager* audio = AudioManager::Instance()) audio->StartUITimerSound();
 }
 
@@ -96,6 +101,8 @@ void UICrash::ShowRestartState() {
     SetActive(timerCircle01.Get(), false);
     SetActive(timerCircle02.Get(), false);
     SetActive(RestartButton.Get(), true);
+    SetActive(restartIcon.Get(), true);
+    if (questionText) questionText->text = TryAgainQuestion;
 }
 
 void UICrash::OnContinueClicked() {

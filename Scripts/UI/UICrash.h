@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 
 namespace Velmor::Quenderholt {
 
@@ -23,6 +24,14 @@ public:
     engine::Ref<engine::GameObject> timerIcon;
     engine::Ref<engine::GameObject> timerCircle01;
     engine::Ref<engine::Image> timerCircle02;
+    // The card's question, worded for the level kind and the state; the picture that takes the countdown's
+    // place once it has run out.
+    engine::Ref<engine::Text> questionText;
+    engine::Ref<engine::GameObject> restartIcon;
+
+    static constexpr const char* KeepPassengersQuestion = "Keep your passengers?";
+    static constexpr const char* KeepRunQuestion = "Keep your run going?";
+    static constexpr const char* TryAgainQuestion = "Try again?";
 
     float TimeLeft() const { return timeLeft; }
     bool IsTimerActive() const { return isTimerActive; }

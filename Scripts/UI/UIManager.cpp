@@ -32,6 +32,7 @@ engine::Ref<UIManager> UIManager::instance_;
 namespace {
 
 bool ActiveInHierarchy(const engine::Component* panel) { return panel && panel->gameObject()->ActiveInHierarchy(); }
+bool ActiveSelf(const engine::Component* panel) { return panel && panel->gameObject()->ActiveSelf(); }
 
 engine::Vector3 Lerp(const engine::Vector3& a, const engine::Vector3& b, float t) { return a + (b - a) * t; }
 
@@ -108,9 +109,9 @@ void UIManager::Start() {
 
 void UIManager::SetupListeners() {
     if (UIGameplay* hud = uiGameplay_.Get()) {
-        if (hud->playButton) hud->playButton->onClick.AddListener([this] { StartRoutine(PlayButtonRoutine()); });
-        if (hud->stationButton) hud->stationButton->onClick.AddListener([this] { StartRoutine(StationButtonRoutine()); });
-        if (hud->settingsButton) hud->settingsButton->onClick.AddListener([this] { StartRoutine(SettingsButtonRoutine()); });
+        if (hud->playButton) hud->playButton->onClick.AddListener([this] { StartMenuTransition(PlayButtonRoutine()); });
+        if (hud->stationButton) hud->stationButton->onClick.AddListener([this] { StartMenuTransition(StationButtonRoutine()); });
+        if (hud->settingsButton) hud->settingsButton->onClick.AddListener([this] { StartMenuTransition(SettingsButtonRoutine()); });
         if (hud->devButton) {
             hud->devButton->onClick.AddListener([this] {
                 if (UIGameplay* g = uiGameplay_.Get(); g && g->devButton) StartPress(g->devButton->transform(), false);
@@ -119,10 +120,12 @@ void UIManager::SetupListeners() {
         }
     }
     if (UIStation* station = uiStation_.Get(); station && station->backButton) {
-        station->backButton->onClick.AddListener([this] { StartRoutine(BackButtonStationRoutine()); });
+        station->backButton->onClick.AddListener([this] { StartMenuTransition(BackButtonStationRoutine()); });
     }
     if (UISettings* settings = uiSettings_.Get()) {
-        if (settings->backButton) settings->backButton->onClick.AddListener([this] { StartRoutine(BackButtonSettingsRoutine()); });
+        if (settings->backButton) {
+            settings->backButton->onClick.AddListener([this] { StartMenuTransition(BackButtonSettingsRoutine()); });
+        }
         using Link = void (Monetization::AdSettings::*)() const;
         auto wireLink = [this](engine::Button* button, Link open) {
             if (!button) return;
@@ -231,18 +234,39 @@ void UIManager::HideAnimatedPanel(engine::GameObject* panel) { Hide(panel); }
 
 void UIManager::TransitionWinToNextLevel(engine::GameObject* winPanel, engine::Transform* buttonPressed,
                                          std::function<void()> onReady) {
-    StartRoutine(WinToNextLevelRoutine(winPanel, buttonPressed, std::move(onReady)));
+    StartMenuTransition(WinToNextLevelRoutine(winPanel, buttonPressed, std::move(onReady)));
 }
 
 void UIManager::TransitionWinToStation(engine::GameObject* winPanel, engine::Transform* buttonPressed) {
-    StartRoutine(WinToStationRoutine(winPanel, buttonPressed));
+    StartMenuTransition(WinToStationRoutine(winPanel, buttonPressed));
 }
 
-void UIManager::Show(engine::GameObject* panel) {
-    if (panel) StartRoutine(AnimateShowPanel(panel));
+engine::WaitWhile UIManager::PanelsAnimating(std::vector<engine::RoutineHandle> animations) {
+    return engine::WaitWhile([this, animations] {
+        return std::any_of(animations.begin(), animations.end(), [this](engine::RoutineHandle h) { return IsRunning(h); });
+    });
 }
-void UIManager::Hide(engine::GameObject* panel) {
-    if (panel) StartRoutine(AnimateHidePanel(panel));
+
+bool UIManager::IsMenuTransitionRunning() const { return IsRunning(menuTransition_); }
+
+void UIManager::StartMenuTransition(engine::Routine transition) {
+    // Two menu buttons pressed within one transition would open two panels over each other: the later is ignored.
+    if (IsMenuTransitionRunning()) return;
+    menuTransition_ = StartRoutine(std::move(transition));
+}
+
+engine::RoutineHandle UIManager::Show(engine::GameObject* panel) {
+    return panel ? StartRoutine(AnimateShowPanel(panel)) : engine::RoutineHandle{};
+}
+engine::RoutineHandle UIManager::Hide(engine::GameObject* panel) {
+    return panel ? StartRoutine(AnimateHidePanel(panel)) : engine::RoutineHandle{};
+}
+
+void UIManager::RememberCoinsState() { coinsShownBeforeMenu_ = ActiveSelf(uiCoins_.Get()); }
+
+engine::RoutineHandle UIManager::RestoreCoinsState() {
+    engine::GameObject* coins = PanelObject(uiCoins_.Get());
+    return coinsShownBeforeMenu_ ? Show(coins) : Hide(coins);
 }
 
 engine::GameObject* UIManager::PanelObject(const engine::Component* panel) const {
@@ -359,18 +383,22 @@ engine::Routine UIManager::PlayButtonRoutine() {
     UIGameplay* hud = uiGameplay_.Get();
     if (!hud || !hud->playButton) co_return;
     co_await StartPress(hud->playButton->transform(), false);
-    if (uiCoins_) Hide(uiCoins_->gameObject());
-    if (uiGameplay_ && uiGameplay_->UIMain) Hide(uiGameplay_->UIMain.Get());
+    std::vector<engine::RoutineHandle> panels{Hide(PanelObject(uiCoins_.Get()))};
+    if (uiGameplay_) panels.push_back(Hide(uiGameplay_->UIMain.Get()));
+    co_await PanelsAnimating(std::move(panels));
 }
 
+// The station shows the balance; leaving it puts the coin counter back as it was before.
 engine::Routine UIManager::StationButtonRoutine() {
     UIGameplay* hud = uiGameplay_.Get();
     if (!hud || !hud->stationButton) co_return;
     co_await StartPress(hud->stationButton->transform(), false);
     if (!uiGameplay_) co_return;
     previousStationCaller = uiGameplay_->gameObject();
-    Hide(uiGameplay_->gameObject());
-    Show(PanelObject(uiStation_.Get()));
+    RememberCoinsState();
+    std::vector<engine::RoutineHandle> panels{Hide(uiGameplay_->gameObject()), Show(PanelObject(uiStation_.Get())),
+                                              Show(PanelObject(uiCoins_.Get()))};
+    co_await PanelsAnimating(std::move(panels));
 }
 
 engine::Routine UIManager::SettingsButtonRoutine() {
@@ -378,9 +406,10 @@ engine::Routine UIManager::SettingsButtonRoutine() {
     if (!hud || !hud->settingsButton) co_return;
     co_await StartPress(hud->settingsButton->transform(), false);
     if (!uiGameplay_) co_return;
-    Hide(uiGameplay_->gameObject());
-    Hide(PanelObject(uiCoins_.Get()));
-    Show(PanelObject(uiSettings_.Get()));
+    RememberCoinsState();
+    std::vector<engine::RoutineHandle> panels{Hide(uiGameplay_->gameObject()), Hide(PanelObject(uiCoins_.Get())),
+                                              Show(PanelObject(uiSettings_.Get()))};
+    co_await PanelsAnimating(std::move(panels));
 }
 
 engine::Routine UIManager::BackButtonStationRoutine() {
@@ -388,17 +417,18 @@ engine::Routine UIManager::BackButtonStationRoutine() {
     if (!station || !station->backButton) co_return;
     co_await StartPress(station->backButton->transform(), false);
     Hide(PanelObject(uiStation_.Get()));
-    Show(previousStationCaller ? previousStationCaller.Get() : PanelObject(uiGameplay_.Get()));
-    Show(PanelObject(uiCoins_.Get()));
+    engine::GameObject* caller = previousStationCaller ? previousStationCaller.Get() : PanelObject(uiGameplay_.Get());
+    std::vector<engine::RoutineHandle> panels{Show(caller), RestoreCoinsState()};
+    co_await PanelsAnimating(std::move(panels));
 }
 
 engine::Routine UIManager::BackButtonSettingsRoutine() {
     UISettings* settings = uiSettings_.Get();
     if (!settings || !settings->backButton) co_return;
     co_await StartPress(settings->backButton->transform(), false);
-    Hide(PanelObject(uiSettings_.Get()));
-    Show(PanelObject(uiGameplay_.Get()));
-    Show(PanelObject(uiCoins_.Get()));
+    std::vector<engine::RoutineHandle> panels{Hide(PanelObject(uiSettings_.Get())), Show(PanelObject(uiGameplay_.Get())),
+                                              RestoreCoinsState()};
+    co_await PanelsAnimating(std::move(panels));
 }
 
 engine::Routine UIManager::PlayModeRoutineFromGesture() {
@@ -411,20 +441,20 @@ engine::Routine UIManager::WinToStationRoutine(engine::Ref<engine::GameObject> w
                                                engine::Ref<engine::Transform> buttonPressed) {
     co_await StartPress(buttonPressed.Get(), false);
     previousStationCaller = winPanel;
-    Hide(winPanel.Get());
-    Hide(PanelObject(uiGameplay_.Get()));
-    Show(PanelObject(uiStation_.Get()));
-    Show(PanelObject(uiCoins_.Get()));
+    RememberCoinsState();
+    std::vector<engine::RoutineHandle> panels{Hide(winPanel.Get()), Hide(PanelObject(uiGameplay_.Get())),
+                                              Show(PanelObject(uiStation_.Get())), Show(PanelObject(uiCoins_.Get()))};
+    co_await PanelsAnimating(std::move(panels));
 }
 
 engine::Routine UIManager::WinToNextLevelRoutine(engine::Ref<engine::GameObject> winPanel,
                                                  engine::Ref<engine::Transform> buttonPressed,
                                                  std::function<void()> onReady) {
     co_await StartPress(buttonPressed.Get(), false);
-    Hide(winPanel.Get());
-    Show(PanelObject(uiGameplay_.Get()));
-    Show(PanelObject(uiCoins_.Get()));
+    std::vector<engine::RoutineHandle> panels{Hide(winPanel.Get()), Show(PanelObject(uiGameplay_.Get())),
+                                              Show(PanelObject(uiCoins_.Get()))};
     if (onReady) onReady();
+    co_await PanelsAnimating(std::move(panels));
 }
 
 }  // namespace Velmor::Quenderholt

@@ -98,8 +98,16 @@ private:
 
     // Starts the press animation of a control and returns its routine, for a caller to wait on.
     engine::RoutineHandle StartPress(engine::Transform* target, bool isSlotButton);
-    void Show(engine::GameObject* panel);
-    void Hide(engine::GameObject* panel);
+    engine::RoutineHandle Show(engine::GameObject* panel);
+    engine::RoutineHandle Hide(engine::GameObject* panel);
+    // A menu button's press and the panel animations it starts; a further menu button is ignored meanwhile.
+    bool IsMenuTransitionRunning() const;
+    void StartMenuTransition(engine::Routine transition);
+    // Waits until every panel animation a transition started has ended.
+    engine::WaitWhile PanelsAnimating(std::vector<engine::RoutineHandle> animations);
+    // The coin counter is put back after a menu as it was shown before it.
+    void RememberCoinsState();
+    engine::RoutineHandle RestoreCoinsState();
     engine::GameObject* PanelObject(const engine::Component* panel) const;
 
     engine::Ref<UIGameplay> uiGameplay_;
@@ -111,6 +119,8 @@ private:
     engine::Ref<UIDev> uiDev_;
     engine::Ref<UIHelper> uiHelper_;
     engine::Ref<engine::GameObject> previousStationCaller;
+    engine::RoutineHandle menuTransition_{};
+    bool coinsShownBeforeMenu_ = true;
 
     // A control pressed again while its press still runs keeps the scale it had before the first press.
     struct PressedControl {

@@ -1,7 +1,9 @@
 #include "UI/UISettings.h"
 
 #include "AudioManager.h"
+#include "GameSettingsManager.h"
 #include "HapticManager.h"
+#include "engine/core/Time.h"
 
 namespace Velmor::Quenderholt {
 
@@ -25,6 +27,23 @@ void UISettings::Fields(engine::FieldVisitor& v) {
 void UISettings::Start() {
     SetupHapticToggle();
     SetupSoundToggle();
+}
+
+void UISettings::OnEnable() {
+    holdsGameplay_ = true;
+    engine::Time::setTimeScale(0.0f);
+}
+
+// Held every frame: the network monitor sets the time scale back when the connection returns.
+void UISettings::Update() {
+    if (holdsGameplay_) engine::Time::setTimeScale(0.0f);
+}
+
+void UISettings::OnDisable() {
+    if (!holdsGameplay_) return;
+    holdsGameplay_ = false;
+    GameSettingsManager* network = GameSettingsManager::Instance();
+    if (!network || !network->IsGameplayBlockedByNetwork()) engine::Time::setTimeScale(1.0f);
 }
 
 // The stored state is shown first and the listener added after, so showing it changes nothing.

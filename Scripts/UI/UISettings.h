@@ -30,8 +30,14 @@ public:
 
     void Fields(engine::FieldVisitor& v) override;
     void Start() override;
+    // The run waits while the panel is open, so nothing can be lost behind it.
+    void OnEnable() override;
+    void Update() override;
+    void OnDisable() override;
 
 private:
+    bool holdsGameplay_ = false;
+
     void SetupHapticToggle();
     void SetupSoundToggle();
     void OnHapticToggleChanged(bool isOn);

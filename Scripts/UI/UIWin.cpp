@@ -13,6 +13,7 @@
 #include "UI/UIAnimations.h"
 #include "UI/UIStation.h"
 #include "engine/core/Random.h"
+#include "engine/ui/RectTransform.h"
 
 namespace Velmor::Quenderholt {
 
@@ -67,7 +68,7 @@ void UIWin::SetupWinScreen() {
         if (UICoins* coins = engine::FindObjectOfType<UICoins>(true)) coins->gameObject()->SetActive(true);
         if (collectedCoinsText) {
             collectedCoinsText->gameObject()->SetActive(true);
-            collectedCoinsText->text = std::to_string(coinsToTransfer);
+            ShowCollectedCoins(coinsToTransfer);
         }
         SetActive(trainsButton.Get(), false);
         SetActive(nextButton.Get(), false);
@@ -104,10 +105,28 @@ bool UIWin::TakeChoice() {
     HapticManager::PlayLight();
     SetActive(noThanksButton.Get(), false);
     SetActive(claimButton.Get(), false);
-    SetActive(collectedCoinsText.Get(), false);
+    // The amount stays on the card while it is counted into the balance.
     // Counted as paid from here on, whatever happens to the panel before the count ends.
     paidTrain_ = engine::FindObjectOfType<TrainController>(false);
     return true;
+}
+
+// The amount and the coin icon before it are centred on the card together, whatever the number's width.
+void UIWin::ShowCollectedCoins(int amount) {
+    if (!collectedCoinsText) return;
+    collectedCoinsText->text = std::to_string(amount);
+    auto* rect = dynamic_cast<engine::RectTransform*>(collectedCoinsText->transform());
+    if (!rect) return;
+    float lead = 0.0f;  // how far the icon reaches out to the left of the number
+    for (engine::Transform* child : rect->Children()) {
+        auto* icon = dynamic_cast<engine::RectTransform*>(child);
+        if (!icon || !child->gameObject()->ActiveSelf() || icon->anchorMin().x != 0.0f) continue;
+        lead = std::max(lead, -(icon->anchoredPosition().x - icon->sizeDelta().x * icon->pivot().x));
+    }
+    const float width = collectedCoinsText->preferredWidth();
+    rect->SetSizeDelta(engine::Vector2(width, rect->sizeDelta().y));
+    const float left = lead - (lead + width) * 0.5f;
+    rect->SetAnchoredPosition(engine::Vector2(left + width * rect->pivot().x, rect->anchoredPosition().y));
 }
 
 void UIWin::OnNoThanksClicked() {
@@ -145,6 +164,7 @@ void UIWin::TriggerCoinTransfer() {
         OnTransferComplete();
         return;
     }
+    ShowCollectedCoins(coinsToTransfer);  // tripled by a claim
     engine::Ref<UIWin> self(this);
     const engine::RoutineHandle count = coins->StartTransfer(coinsToTransfer, [self] {
         if (UIWin* win = self.Get()) win->OnTransferComplete();

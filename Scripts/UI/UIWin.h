@@ -46,6 +46,7 @@ private:
     void ProceedToNextLevel();
     // Hides the claim choice; false when a choice was already made for this payout.
     bool TakeChoice();
+    void ShowCollectedCoins(int amount);
 
     int coinsToTransfer = 0;
     // The train whose coins were paid: returning from the station to the same win offers nothing again.

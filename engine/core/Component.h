@@ -1,6 +1,19 @@
 #pragma once
 // Components: behaviour and data attached to a GameObject. Lifecycle callbacks are public virtuals;
 // the engine calls only those a class overrides (Update, FixedUpdate, LateUpdate are detected per type).
+//
+// How a copy is made (Instantiate, a template placed in a level, a loaded scene): with the class's C++ copy
+// constructor, so every member of a component is copied, except those wrapped in NonCopied<>, which start
+// the copy at T{}. (A class that writes its own copy constructor copies what that lists, and nothing else.)
+// Hence the one rule for a component author:
+//   - state that describes the component (what Fields() lists, and what code sets on a template before it
+//     is copied: a mesh, a material, a tuning value) is a plain member, and the copy takes it over;
+//   - run-time state (handles into an engine system, subscriptions, caches, timers, counters, pointers to
+//     other objects found at run time) is a NonCopied<> member, or one NonCopied<> struct of them, and a
+//     copy starts it afresh: a copy belongs to no object yet and has run no lifecycle callback.
+// References to objects (Ref<>) listed in Fields() are remapped: one into the copied tree points at the
+// copy. A Ref<> kept out of Fields() is copied as it is, pointing at the original's target.
+// The base's own run-time state (lifecycle flags, list slots, routines) is never copied.
 #include <string>
 #include <vector>
 

@@ -44,7 +44,7 @@ Engine::Engine(EngineOptions options)
     previous_ = CurrentEngine();
     CurrentEngine() = this;
     persistentScene_ = std::make_unique<Scene>("DontDestroyOnLoad", -1, SceneKind::Persistent);
-    sceneManager_ = std::make_unique<SceneManager>(*this);
+    sceneManager_ = std::make_unique<SceneManager>();
     routines_ = std::make_unique<RoutineScheduler>();
 
     Time::State& t = Time::state();

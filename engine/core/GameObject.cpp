@@ -41,7 +41,21 @@ private:
     size_t begin_;
     size_t end_;
 };
+
+// The callbacks a component's activation may run (a component without a type may run both).
+uint32_t ActivationCallbacks(const Component& c) {
+    return c.Type() ? c.Type()->callbacks & (kCallsAwake | kCallsEnable) : kCallsAwake | kCallsEnable;
+}
+
+// Never destroyed, as objects outlive statics; a plain pointer, whose test costs less than a static's guard.
+const SharedName* defaultTag = nullptr;
+[[gnu::cold, gnu::noinline]] const SharedName& MakeDefaultTag() {
+    defaultTag = new SharedName(std::string("Untagged"));
+    return *defaultTag;
+}
 }  // namespace
+
+const SharedName& GameObject::DefaultTag() { return defaultTag ? *defaultTag : MakeDefaultTag(); }
 
 GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
 
@@ -96,18 +110,21 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::AwakeAndEnable(Component& c, uint64_t seenActive) {
-    Engine* engine = Engine::Current();
+    // A callback the class does not override would do nothing: it is not called.
+    const uint32_t calls = ActivationCallbacks(c);
     // The update list and the start queue test for themselves too; tested here as well, since most of a
     // level's components go on neither and a call each would cost more than the test.
     if (!c.awoken_) {
         c.awoken_ = true;
-        if (engine && Engine::UpdatesEachFrame(c)) engine->RegisterBehaviour(c);
-        c.Awake();
+        if (Engine* engine = Engine::UpdatesEachFrame(c) ? Engine::Current() : nullptr) engine->RegisterBehaviour(c);
+        if (calls & kCallsAwake) c.Awake();
     }
     if (c.enabled_ && !c.enableCalled_ && c.gameObject_ && (seenActive == hierarchyChanges_ || ActiveInHierarchy())) {
         c.enableCalled_ = true;
-        c.OnEnable();
-        if (!c.started_ && engine && Engine::WaitsForStart(c)) engine->QueueStart(c);
+        if (calls & kCallsEnable) c.OnEnable();
+        if (!c.started_ && Engine::WaitsForStart(c)) {
+            if (Engine* engine = Engine::Current()) engine->QueueStart(c);
+        }
     }
 }
 

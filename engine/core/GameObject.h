@@ -57,9 +57,9 @@ public:
     // False for templates: they live outside every scene and run no lifecycle callback.
     bool IsInLoadedScene() const;
 
-    const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& Tag() const { return tag_.Text(); }
+    void SetTag(std::string tag) { tag_ = SharedName(std::move(tag)); }
+    bool CompareTag(std::string_view tag) const { return tag_.Text() == tag; }
     int Layer() const { return layer_; }
     void SetLayer(int layer);
 
@@ -146,17 +146,11 @@ private:
     template <class F>
     bool VisitSubtree(bool includeInactive, F& visit) const;
 
-    friend class Engine;
+    ENGINE_OBJECT_MODEL_FRIENDS;
     friend class Scene;
-    friend class Transform;
-    friend class Instantiator;
-    friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
-    friend void DestroyChildrenImmediate(Transform*);
-    friend void DestroyImmediate(Component*);
-    friend void DontDestroyOnLoad(GameObject*);
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
+    static const SharedName& DefaultTag();
     // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet.
     GameObject(const GameObject& original, SharedName name, Scene* scene);
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
@@ -172,7 +166,7 @@ private:
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
     ComponentList components_;  // [0] is the Transform
-    std::string tag_ = "Untagged";
+    SharedName tag_ = DefaultTag();  // shared, as names are: copies of a template take its tag by the thousand
     int layer_ = 0;
     bool activeSelf_ = true;
     bool pendingDestroy_ = false;

@@ -70,13 +70,21 @@ bool MayHoldObjectRefs(Component& c) {
 // component's copy constructor instantiating) uses lists of its own.
 struct CopyLists {
     CopyMap map;
-    std::vector<GameObject*> created;
+    std::vector<GameObject*> created;  // in walk order
+    std::vector<size_t> ends;          // by created: one past the object's last descendant
     bool inUse = false;
+    // The last copy was of one tree whose components (other than transforms) override neither Awake nor
+    // OnEnable: activating it runs no code.
+    bool quiet = false;
 };
-CopyLists& SharedCopyLists() {
-    static auto* lists = new CopyLists;  // never destroyed: statics copy during exit
-    return *lists;
+// Never destroyed: statics copy during exit. A plain pointer, as the registry's: a function's static would
+// test its guard on every copy.
+CopyLists* sharedCopyLists = nullptr;
+[[gnu::cold, gnu::noinline]] CopyLists& MakeSharedCopyLists() {
+    sharedCopyLists = new CopyLists;
+    return *sharedCopyLists;
 }
+CopyLists& SharedCopyLists() { return sharedCopyLists ? *sharedCopyLists : MakeSharedCopyLists(); }
 
 }  // namespace
 
@@ -100,8 +108,11 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
     lists.inUse = true;
     CopyMap& map = lists.map;
     std::vector<GameObject*>& created = lists.created;
+    std::vector<size_t>& ends = lists.ends;
     map.clear();
     created.clear();
+    ends.clear();
+    bool quiet = true;
 
     auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
         SharedName name = src.StoredName();
@@ -110,9 +121,12 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
         auto owned = std::unique_ptr<GameObject>(new GameObject(src, std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
         map.emplace_back(src.Serial(), dst);
+        const size_t at = created.size();
         created.push_back(dst);
+        ends.push_back(0);
         dst->components_.reserve(src.components_.size());
         for (auto& c : src.components_) {
+            if (c.get() != src.transform_ && (c->type_->callbacks & (kCallsAwake | kCallsEnable))) quiet = false;
             auto copy = c->type_->clone(*c);
             copy->gameObject_ = dst;
             copy->type_ = c->type_;
@@ -124,8 +138,9 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
         Transform* t = dst->transform_;
         t->parent_ = parent;
         if (parent) parent->children_.push_back(t);
-        t->children_.reserve(src.transform_->children_.size());
+        if (!src.transform_->children_.empty()) t->children_.reserve(src.transform_->children_.size());
         for (Transform* child : src.transform_->children_) self(*child->gameObject(), t, self);
+        ends[at] = created.size();
         return dst;
     };
 
@@ -140,7 +155,30 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
             if (MayHoldObjectRefs(*c)) c->Fields(remap);
         }
     }
+    lists.quiet = quiet && count == 1;
     if (&lists != &own) lists.inUse = false;
+}
+
+bool Instantiator::ActivateQuietCopy(GameObject* root) {
+    CopyLists& lists = SharedCopyLists();
+    if (lists.inUse || !lists.quiet || lists.created.empty() || lists.created.front() != root) return false;
+    lists.quiet = false;
+    if (!root->IsInLoadedScene() || !root->ActiveInHierarchy()) return true;
+    // As PropagateActivation(true) does when no component runs code: pre-order, below objects that are on.
+    const uint64_t seen = GameObject::hierarchyChanges_;
+    const std::vector<GameObject*>& created = lists.created;
+    for (size_t i = 0; i < created.size();) {
+        GameObject* go = created[i];
+        if (i != 0 && !go->activeSelf_) {
+            i = lists.ends[i];
+            continue;
+        }
+        for (auto& c : go->components_) {
+            if (c.get() != go->transform_) go->AwakeAndEnable(*c, seen);
+        }
+        ++i;
+    }
+    return true;
 }
 
 void Instantiator::Activate(const std::vector<GameObject*>& roots) {
@@ -191,10 +229,41 @@ GameObject* Instantiate(const GameObject* original, const Vector3& position, con
     GameObject* copy = CopyInto(original, parent);
     if (!copy) return nullptr;
     Transform* t = copy->transform();
-    if (parent) t->SetParent(parent, false);
-    t->SetPositionAndRotation(position, rotation);
-    Instantiator::Activate(copy);
+    if (parent && copy->GetScene() == parent->gameObject()->GetScene()) {
+        Instantiator::PlaceCopy(*t, *parent, position, rotation);
+    } else {
+        if (parent) t->SetParent(parent, false);
+        t->SetPositionAndRotation(position, rotation);
+    }
+    // A copy whose root is a plain Transform ran no code since it was made (the placing above calls only
+    // the transform's own notifications): it may be activated from the copy's lists.
+    const bool plainRoot = t->Type() == &ComponentTypeOf<Transform>();
+    if (!plainRoot || !Instantiator::ActivateQuietCopy(copy)) Instantiator::Activate(copy);
     return copy;
+}
+
+// What SetParent(parent, false) and then SetPositionAndRotation do to the root of a copy just made in the
+// parent's scene, without the steps that cannot apply to it: it has no parent to leave, cannot be an
+// ancestor of `parent`, has no scene to change, and is dirty already (its pose was never read).
+void Instantiator::PlaceCopy(Transform& t, Transform& parent, const Vector3& position, const Quaternion& rotation) {
+    GameObject& go = *t.gameObject();
+    const bool wasActive = go.ActiveInHierarchy();
+    t.parent_ = &parent;
+    ++GameObject::hierarchyChanges_;
+    parent.children_.push_back(&t);
+    t.worldDirty_ = false;  // as SetParent: the root counts as moved, its subtree as dirty
+    t.MarkDirty();
+    t.OnParentChanged();
+    const bool nowActive = go.ActiveInHierarchy();
+    if (wasActive != nowActive && go.IsInLoadedScene() && go.ActiveSelf()) go.PropagateActivation(nowActive);
+    if (!t.worldDirty_) {  // something read the pose meanwhile: setting it is a move of its own
+        t.SetPositionAndRotation(position, rotation);
+        return;
+    }
+    // SetPositionAndRotation on a dirty transform: each of its two changes only marks it changed.
+    t.localPosition_ = parent.InverseTransformPoint(position);
+    t.localRotation_ = glm::normalize(glm::normalize(glm::inverse(parent.Rotation()) * rotation));
+    t.hasChanged = true;
 }
 
 }  // namespace engine

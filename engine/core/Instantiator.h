@@ -18,6 +18,12 @@ public:
     static void Activate(const std::vector<GameObject*>& roots);
     static void Activate(GameObject* root);
 
+    // Activates `root` as Activate does, if it is the copy just made and no component in it overrides Awake
+    // or OnEnable: from the copy's own list, without a walk. False (and nothing done) otherwise.
+    static bool ActivateQuietCopy(GameObject* root);
+    // Puts the root of a copy just made in `parent`'s scene under `parent`, at the given world pose.
+    static void PlaceCopy(Transform& root, Transform& parent, const Vector3& position, const Quaternion& rotation);
+
 private:
     static void CopyRoots(const GameObject* const* roots, GameObject** copies, size_t count, Scene& scene,
                           std::string_view rootNameSuffix);

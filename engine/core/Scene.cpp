@@ -9,13 +9,6 @@ Scene::Scene(std::string name, int buildIndex, SceneKind kind)
 
 Scene::~Scene() { DestroyAll(); }
 
-GameObject* Scene::Adopt(std::unique_ptr<GameObject> object) {
-    object->scene_ = this;
-    object->sceneSlot_ = objects_.size();
-    objects_.push_back(std::move(object));
-    return objects_.back().get();
-}
-
 std::unique_ptr<GameObject> Scene::Release(GameObject* object) {
     std::unique_ptr<GameObject> owned = ReleaseSlot(*object);
     CompactIfSparse();

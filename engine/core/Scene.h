@@ -42,17 +42,16 @@ public:
     void DestroyAll();
 
 private:
+    ENGINE_OBJECT_MODEL_FRIENDS;
     friend class GameObject;
-    friend class Engine;
     friend class SceneManager;
-    friend class Transform;
-    friend class Instantiator;
-    friend class SubtreeDestroyer;
-    friend void DestroyImmediate(GameObject*);
-    friend void DestroyChildrenImmediate(Transform*);
-    friend void DestroyImmediate(Component*);
-    friend void DontDestroyOnLoad(GameObject*);
-    GameObject* Adopt(std::unique_ptr<GameObject> object);
+    // Inline: a level's build adopts objects by the thousand.
+    GameObject* Adopt(std::unique_ptr<GameObject> object) {
+        object->scene_ = this;
+        object->sceneSlot_ = objects_.size();
+        objects_.push_back(std::move(object));
+        return objects_.back().get();
+    }
     std::unique_ptr<GameObject> Release(GameObject* object);
     // Release without the compaction: a destroy frees many objects, then compacts once.
     std::unique_ptr<GameObject> ReleaseSlot(GameObject& object) {

@@ -14,7 +14,7 @@ SceneManager* Manager() {
 }
 }  // namespace
 
-SceneManager::SceneManager(Engine& engine) : engine_(engine), active_(std::make_unique<Scene>("Untitled", -1)) {}
+SceneManager::SceneManager() : active_(std::make_unique<Scene>("Untitled", -1)) {}
 
 void SceneManager::LoadScene(int buildIndex) {
     if (SceneManager* m = Manager()) m->pendingIndex_ = buildIndex;

@@ -10,8 +10,6 @@
 
 namespace engine {
 
-class Engine;
-
 class AsyncOperation {
 public:
     float progress() const { return progress_; }
@@ -31,7 +29,7 @@ public:
     // Builds the roots of scene `buildIndex` into `scene` (no lifecycle callbacks); false when there is none.
     using SceneBuilder = std::function<bool(int buildIndex, Scene& scene, std::string& sceneName)>;
 
-    explicit SceneManager(Engine& engine);
+    SceneManager();
 
     void SetSceneBuilder(SceneBuilder builder, std::function<bool(int)> exists) {
         builder_ = std::move(builder);
@@ -57,7 +55,6 @@ public:
 private:
     void Switch(int buildIndex);
 
-    Engine& engine_;
     SceneBuilder builder_;
     std::function<bool(int)> exists_;
     std::unique_ptr<Scene> active_;

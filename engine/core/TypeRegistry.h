@@ -21,6 +21,8 @@ enum ComponentCallbacks : uint32_t {
     kCallsTriggerStay = 1u << 4,
     kCallsTriggerExit = 1u << 5,
     kCallsStart = 1u << 6,
+    kCallsAwake = 1u << 7,
+    kCallsEnable = 1u << 8,
 };
 // The callbacks that put a component on the engine's per-frame lists.
 constexpr uint32_t kFrameCallbacks = kCallsUpdate | kCallsFixedUpdate | kCallsLateUpdate;
@@ -58,6 +60,8 @@ public:
 template <class T>
 constexpr uint32_t CallbacksOf() {
     uint32_t flags = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Awake), decltype(&Component::Awake)>) flags |= kCallsAwake;
+    if constexpr (!std::is_same_v<decltype(&T::OnEnable), decltype(&Component::OnEnable)>) flags |= kCallsEnable;
     if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) flags |= kCallsStart;
     if constexpr (!std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>) flags |= kCallsUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>)
@@ -79,7 +83,8 @@ template <class T>
 ComponentType MakeComponentType(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
     static_assert(std::is_copy_constructible_v<T>,
-                  "components are copied on Instantiate; wrap runtime-only members in NonCopied<>");
+                  "a copy of a component is made with its copy constructor (the rule is in Component.h): "
+                  "keep run-time members in NonCopied<> rather than making the class uncopyable");
     return ComponentType{
         std::move(name),
         std::type_index(typeid(T)),
@@ -116,7 +121,7 @@ bool RegisterAssetType(const char* name) {
 }
 
 // A member that a copy does not take over: the copy starts with a default-constructed value.
-// For runtime state (library handles, event subscriptions) inside a component that templates copy.
+// For a component's run-time state (library handles, subscriptions, caches): see Component.h.
 template <class T>
 class NonCopied {
 public:

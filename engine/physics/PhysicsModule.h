@@ -9,6 +9,20 @@
 // object and of its body's object (disabled ones too, so a component can switch itself on in response), on
 // both sides of the pair. A collider switched off or destroyed leaves silently and never appears in a later
 // callback; switched on again while overlapping, it enters anew.
+//
+// Why the world holds colliders, bodies and transforms by pointer and walks the hierarchy, instead of
+// being handed their state: a component registers itself when it is enabled and unregisters before it is
+// disabled or destroyed, so a pointer the world holds is always to a live component. Poses are pushed: a
+// transform the world watches tells it (by watch id) when it moves, and only those colliders are read again
+// at the next sync. What is read by pointer is what game code sets on the components themselves (size,
+// centre, trigger flag, velocity, MovePosition); a copy pushed on every change would be a second place for
+// the same state. The hierarchy is walked for one relation alone: a collider moves with the nearest
+// registered Rigidbody on its object or above it, which re-parenting can change at any time. The walk runs
+// when a collider or a body registers or unregisters and when a watched transform moved (a re-parent moves
+// it), never in a step without such a change; and trigger callbacks reach every component of the
+// collider's object and of its body's object, read from the objects at delivery.
+//
+// The work is split over the module's files by stage; PhysicsWorld.h (private) lists them.
 #include <cstdint>
 #include <memory>
 #include <vector>

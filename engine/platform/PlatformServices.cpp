@@ -1,6 +1,7 @@
 #include "engine/platform/PlatformServices.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/AdsSdk.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Http.h"
@@ -53,6 +54,8 @@ void AddPlatformModules(Engine& engine, const PlatformOptions& options) {
     if (options.paceFrames) engine.AddModule(std::make_unique<FramePacer>());
 }
 
-void PreferencesModule::OnEngineStop() { Preferences::Save(); }
+void PreferencesModule::OnFrameEnd() { Preferences::RetryFailedSave(Time::realtimeSinceStartup()); }
+
+void PreferencesModule::OnEngineStop() { Preferences::SaveBeforeExit(kQuitPatience); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // One call that sets up the platform services of the game executable: the backends (desktop or test) and
 // the modules polled from the main loop (HTTP, ads notifications, frame pacing, preference flush on stop).
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,9 +31,12 @@ struct PlatformOptions {
 // when asked, the FramePacer.
 void AddPlatformModules(Engine& engine, const PlatformOptions& options = {});
 
-// Saves the preferences when the engine stops (the platform's own flush on quit).
+// The platform's own preference saves: a failed save is tried again on later frames (a file held by another
+// program, a disk that was full), and the last save at quit waits a bounded moment for a held file.
 class PreferencesModule final : public Module {
 public:
+    static constexpr std::chrono::milliseconds kQuitPatience{2000};
+    void OnFrameEnd() override;
     void OnEngineStop() override;
 };
 

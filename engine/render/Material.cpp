@@ -43,7 +43,7 @@ void Material::NamedTexture::Fields(FieldVisitor& v) {
 }
 
 void Material::Fields(FieldVisitor& v) {
-    v("shader", shaderName_);
+    v("shader", shaderName_);  // the data names the shader; the member keeps the name until it is looked up
     v("colors", colors_);
     v("vectors", vectors_);
     v("floats", floats_);

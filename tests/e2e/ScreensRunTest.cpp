@@ -23,6 +23,7 @@
 #include "Monetization/Core/AdsManager.h"
 #include "Monetization/Providers/Dummy/DummyHandler.h"
 #include "UI/UIFade.h"
+#include "StationManager.h"
 
 namespace Velmor::Quenderholt::e2e {
 namespace {
@@ -95,6 +96,24 @@ TEST_F(ScreensRun, SwipesCountFromTheMinimumLengthInsideTheSwipeAreaOnly) {
     EXPECT_EQ(log_.CountContaining("[LOCO] Swipe registered, but chosenPath was null!"), 1);
 }
 
+// The developer panel grants every skin and any level for free: only a debug build shows its button, the
+// same switch that runs the diagnostics report. In a release build a tap where the button sits opens nothing.
+TEST_F(ScreensRun, OnlyADebugBuildShowsTheDeveloperButton) {
+    StartGame();
+    UIGameplay* hud = Hud();
+    ASSERT_NE(hud->devButton.Get(), nullptr);
+    EXPECT_EQ(Shown(hud->devButton.Get()), engine::Device::IsDebugBuild());
+    EXPECT_EQ(Shown(hud), true);
+    if (engine::Device::IsDebugBuild()) return;
+    hud->devButton->gameObject()->SetActive(true);  // only to learn where it would be drawn
+    const engine::Vector2 where = ScreenCentre(hud->devButton.Get());
+    hud->devButton->gameObject()->SetActive(false);
+    Tap(where);
+    RunFor(0.5);
+    EXPECT_FALSE(UI()->uiDev()->IsPanelVisible());
+    EXPECT_FALSE(Shown(UI()->uiDev()->mainPanel.Get()));
+}
+
 TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) {
     StartGame();
     Tap(Hud()->playButton.Get());
@@ -118,7 +137,99 @@ TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) 
     EXPECT_FALSE(Shown(hand));
 }
 
+// --- menus ---
+
+TEST_F(ScreensRun, MenuButtonsPressedWithinOneTransitionOpenOneMenu) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> taps;  // 0.067 s apart, all inside the first press (0.14 s) and its panels
+        bool settingsOpen, stationOpen;
+    } cases[] = {
+        {"Play, then Settings and Trains", {"play", "settings", "trains"}, false, false},
+        {"Settings, then Trains", {"settings", "trains"}, true, false},
+        {"Trains, then Settings", {"trains", "settings"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_.reset();
+        engine::AssetDatabase::Clear();
+        StartGame();
+        UIGameplay* hud = Hud();
+        for (const char* tap : c.taps) {
+            const std::string name = tap;
+            Tap(ScreenCentre(name == "play" ? hud->playButton.Get() : name == "settings" ? hud->settingsButton.Get()
+                                                                                          : hud->stationButton.Get()));
+        }
+        RunFor(0.6);
+        EXPECT_EQ(Shown(UI()->uiSettings()), c.settingsOpen);
+        EXPECT_EQ(Shown(UI()->uiStation()), c.stationOpen);
+        EXPECT_EQ(Shown(hud), !c.settingsOpen && !c.stationOpen);
+        if (c.settingsOpen) Tap(UI()->uiSettings()->backButton.Get());
+        if (c.stationOpen) Tap(UI()->uiStation()->backButton.Get());
+        RunFor(0.6);
+        EXPECT_FALSE(UI()->IsMenuUIActive()) << "Back leaves no menu behind";
+        EXPECT_TRUE(Shown(hud));
+    }
+}
+
+TEST_F(ScreensRun, NoRunIsLostBehindAMenu) {
+    StartGame();
+    UIGameplay* hud = Hud();
+    ASSERT_TRUE(Shown(hud->stationButton.Get())) << "the station opens from the start screen";
+    WaitAtStopper();
+    Swipe(Pixels(0.5f, 0.5f), Pixels(0.5f, 0.5f) + engine::Vector2(120, 0));
+    RunFor(0.5);
+    ASSERT_FALSE(Train()->IsWaitingAtStopper());
+    EXPECT_FALSE(Shown(hud->stationButton.Get())) << "the Trains button leaves with the start overlay";
+
+    // Settings opened while the train runs: the run waits until the panel is closed.
+    Tap(hud->settingsButton.Get());
+    RunFor(0.3);
+    ASSERT_TRUE(Shown(UI()->uiSettings()));
+    const engine::Vector3 at = Train()->transform()->Position();
+    RunFor(3.0);
+    EXPECT_LT(glm::length(Train()->transform()->Position() - at), 1e-4f) << "the train waits behind the settings";
+    EXPECT_FALSE(Shown(UI()->uiCrash()));
+    Tap(UI()->uiSettings()->backButton.Get());
+    RunFor(0.5);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_GT(glm::length(Train()->transform()->Position() - at), 0.1f) << "and drives on after it";
+}
+
+TEST_F(ScreensRun, TheCoinCounterIsTheSameBeforeAndAfterAMenu) {
+    StartGame();
+    UICoins* coins = UI()->uiCoins();
+    ASSERT_TRUE(Shown(coins)) << "up at the start";
+    WaitAtStopper();
+    Swipe(Pixels(0.5f, 0.5f), Pixels(0.5f, 0.5f) + engine::Vector2(120, 0));
+    RunFor(0.5);
+    ASSERT_FALSE(Shown(coins)) << "the first path-choosing swipe hides it";
+    Tap(Hud()->settingsButton.Get());
+    RunFor(0.5);
+    Tap(UI()->uiSettings()->backButton.Get());
+    RunFor(0.5);
+    EXPECT_FALSE(Shown(coins)) << "still hidden after the settings";
+
+    // A normal level's win hides it; the station shows the balance, and Back puts the win screen back as it was.
+    LevelManager::OnLevelVictoryEvent.Raise(false);
+    RunFor(0.5);
+    Tap(UI()->uiWin()->trainsButton.Get());
+    RunFor(0.5);
+    EXPECT_TRUE(Shown(coins)) << "the station shows the balance";
+    Tap(UI()->uiStation()->backButton.Get());
+    RunFor(0.5);
+    EXPECT_TRUE(Shown(UI()->uiWin()));
+    EXPECT_FALSE(Shown(coins)) << "hidden again, as on the win screen before";
+}
+
 // --- screenshots ---
+
+struct ScreenRect {
+    float x, y, width, height;
+    bool Overlaps(const ScreenRect& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+};
 
 struct Sample {
     const char* screen;
@@ -139,6 +250,50 @@ protected:
     std::string File(const std::string& screen) const {
         std::filesystem::create_directories("screens-output");
         return "screens-output/" + screen + "_" + std::to_string(width_) + "x" + std::to_string(height_) + ".png";
+    }
+    engine::Vector2 Px(float layoutX, float layoutY) const { return {layoutX * width_ / 1080.0f, layoutY * height_ / 1920.0f}; }
+    static engine::Vector3 Rgb(const std::vector<uint8_t>& px, int width, int height, int x, int y) {
+        const uint8_t* p = &px[(static_cast<size_t>(std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+    // The horizontal middle of the gold drawn (the coin icon and the amount) on one row.
+    float GoldMiddleOnRow(const std::vector<uint8_t>& px, int y) const {
+        int first = -1, last = -1;
+        for (int x = 0; x < width_; ++x) {
+            const engine::Vector3 c = Rgb(px, width_, height_, x, y);
+            if (c.r > 0.7f && c.g > 0.45f && c.g < 0.9f && c.b < 0.35f) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        return first < 0 ? -1.0f : (first + last) * 0.5f;
+    }
+    static ScreenRect WorldRect(const engine::Component* c) {
+        engine::Vector3 k[4];
+        static_cast<const engine::RectTransform*>(c->transform())->GetWorldCorners(k);
+        return {k[0].x, k[0].y, k[2].x - k[0].x, k[2].y - k[0].y};
+    }
+    // The tutorial hand, drawn with the game held still and then drawn again without it: what changed is the
+    // hand, white with a dark outline around it, so it reads on light and dark ground alike.
+    void ExpectHandReads(const std::string& screen) {
+        UI()->uiHelper()->ShowHelper();
+        RunFor(0.3);  // faded in
+        engine::Time::setTimeScale(0.0f);
+        const std::vector<uint8_t> with = Shoot(File(screen));
+        UI()->uiHelper()->HideHelper();
+        const std::vector<uint8_t> without = Shoot(File(screen + "_without_hand"));
+        engine::Time::setTimeScale(1.0f);
+        const ScreenRect hand = WorldRect(UI()->uiHelper()->helperHand.Get());
+        int white = 0, dark = 0;
+        for (int y = static_cast<int>(hand.y); y < static_cast<int>(hand.y + hand.height); ++y)
+            for (int x = static_cast<int>(hand.x); x < static_cast<int>(hand.x + hand.width); ++x) {
+                const engine::Vector3 c = Rgb(with, width_, height_, x, y), g = Rgb(without, width_, height_, x, y);
+                if (std::abs(c.r - g.r) + std::abs(c.g - g.g) + std::abs(c.b - g.b) < 0.15f) continue;
+                white += c.r > 0.92f && c.g > 0.92f && c.b > 0.92f;
+                dark += c.r < 0.25f && c.g < 0.35f && c.b < 0.5f;
+            }
+        EXPECT_GT(white, static_cast<int>(hand.width * hand.height) / 200) << "the white hand is drawn";
+        EXPECT_GT(dark, white / 2) << "with a dark outline: " << dark << " dark and " << white << " white pixels";
     }
     // The face of a button (its raised top) as drawn: a little above the centre of its rectangle.
     engine::Vector2 FaceOf(const engine::Component* button) const {
@@ -168,33 +323,30 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     RunFor(0.5);
     px = Shoot(File("station"));
     ExpectColourAt(px, FaceOf(UI()->uiStation()->backButton.Get()) + engine::Vector2(-150.0f * width_ / 1080.0f, 0), green, "station back");
+    {
+        const ScreenRect pill = WorldRect(UI()->uiCoins());
+        const float sky[3] = {0.45f, 0.74f, 0.93f};
+        ExpectColourAt(px, {pill.x - Px(14, 0).x, pill.y + pill.height * 0.5f}, sky, "the sky between the title bar and the coin pill");
+        StationManager* station = engine::FindObjectOfType<StationManager>(false);
+        ASSERT_NE(station, nullptr);
+        ExpectColourAt(px, ScreenCentre(station->PageDot(0)), navy, "the page dot shown");
+        const engine::Vector3 off = Rgb(px, width_, height_, static_cast<int>(ScreenCentre(station->PageDot(1)).x),
+                                        static_cast<int>(ScreenCentre(station->PageDot(1)).y));
+        EXPECT_LT(off.r + off.g + off.b, (sky[0] + sky[1] + sky[2]) - 0.4f) << "the other page's dot stands out of the sky";
+    }
     Tap(UI()->uiStation()->backButton.Get());
     RunFor(0.5);
 
-    Tap(Hud()->devButton.Get());
+    UI()->uiDev()->Toggle();  // its button shows in debug builds only
     RunFor(0.5);
     px = Shoot(File("developer"));
     ExpectColourAt(px, FaceOf(UI()->uiDev()->unlockAllButton.Get()) + engine::Vector2(-160.0f * width_ / 1080.0f, 0), blue, "unlock all");
-    Tap(Hud()->devButton.Get());
+    UI()->uiDev()->Toggle();
     RunFor(0.5);
 
     Tap(Hud()->playButton.Get());
     RunFor(0.5);
-    UI()->uiHelper()->ShowHelper();
-    RunFor(0.3);
-    px = Shoot(File("tutorial_hand"));
-    {
-        engine::Vector3 c[4];
-        static_cast<engine::RectTransform*>(UI()->uiHelper()->helperHand->transform())->GetWorldCorners(c);
-        int bright = 0;
-        for (int y = static_cast<int>(c[0].y); y < static_cast<int>(c[2].y); ++y)
-            for (int x = static_cast<int>(c[0].x); x < static_cast<int>(c[2].x); ++x) {
-                const uint8_t* p = &px[(static_cast<size_t>(std::clamp(y, 0, height_ - 1)) * width_ + std::clamp(x, 0, width_ - 1)) * 4];
-                bright += p[0] > 235 && p[1] > 235 && p[2] > 235;
-            }
-        EXPECT_GT(bright, 20) << "the white hand is drawn";
-    }
-    UI()->uiHelper()->HideHelper();
+    ExpectHandReads("tutorial_hand");
 
     // The Gold Rail win with 12 coins collected: the claim button and the coins.
     ASSERT_NE(Train(), nullptr);
@@ -204,8 +356,21 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     px = Shoot(File("win_gold_rail"));
     ExpectColourAt(px, FaceOf(UI()->uiWin()->claimButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "claim");
     EXPECT_EQ(UI()->uiWin()->collectedCoinsText->text, "12");
+    const int coinsRow = static_cast<int>(ScreenCentre(UI()->uiWin()->collectedCoinsText.Get()).y);
+    EXPECT_NEAR(GoldMiddleOnRow(px, coinsRow), width_ * 0.5f, width_ * 0.02f) << "the coin and the amount are centred";
     RunFor(3.0);
     Tap(UI()->uiWin()->noThanksButton.Get());
+    Frames(12);  // counting 12 coins in 0.96 s
+    px = Shoot(File("win_gold_rail_counting"));
+    EXPECT_NEAR(GoldMiddleOnRow(px, coinsRow), width_ * 0.5f, width_ * 0.02f) << "the card keeps its amount while counting";
+    {
+        UICoins* coins = UI()->uiCoins();
+        ASSERT_TRUE(Shown(coins->addedCoinsText.Get()));
+        const ScreenRect gain = WorldRect(coins->addedCoinsText.Get()), pill = WorldRect(coins);
+        EXPECT_TRUE(gain.Overlaps(pill)) << "the gain sits on the coin pill";
+        const float badge[3] = {0.84f, 0.44f, 0.08f};
+        ExpectColourAt(px, {gain.x + Px(10, 0).x, gain.y + gain.height * 0.5f}, badge, "the gain's badge");
+    }
     RunFor(1.5);
     px = Shoot(File("win"));
     ExpectColourAt(px, FaceOf(UI()->uiWin()->nextButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), green, "next");
@@ -216,9 +381,19 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     RunFor(1.0);
     px = Shoot(File("crash"));
     ExpectColourAt(px, FaceOf(UI()->uiCrash()->continueButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "continue");
+    EXPECT_EQ(UI()->uiCrash()->questionText->text, UICrash::KeepRunQuestion) << "a Gold Rail level";
     RunFor(5.0);
     px = Shoot(File("crash_restart"));
     ExpectColourAt(px, FaceOf(UI()->uiCrash()->RestartButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), orange, "restart");
+    EXPECT_EQ(UI()->uiCrash()->questionText->text, UICrash::TryAgainQuestion);
+    const ScreenRect picture = WorldRect(UI()->uiCrash()->timerCircle02.Get());
+    ExpectColourAt(px, {picture.x + picture.width * 0.5f, picture.y + Px(0, 20).y}, orange, "the restart picture in the countdown's place");
+}
+
+TEST_P(ScreensShots, TheTutorialHandReadsOnTheSnowBoard) {
+    StartGame(GetParam().first, GetParam().second, 0);  // Level_01, white snow
+    if (!render_) GTEST_SKIP() << "no GL context";
+    ExpectHandReads("tutorial_hand_snow");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensShots, ::testing::Values(std::pair{1080, 1920}, std::pair{540, 960}),
@@ -238,6 +413,7 @@ TEST_F(ScreensRun, ContinueWithAnEarnedRewardKeepsTheDeliveredCountAndRestartSta
     UICrash* crash = UI()->uiCrash();
     ASSERT_TRUE(Shown(crash));
     EXPECT_TRUE(crash->IsTimerActive());
+    EXPECT_EQ(crash->questionText->text, UICrash::KeepPassengersQuestion);
     EXPECT_LT(crash->TimeLeft(), 4.2f);  // counting down on scaled time
     Tap(crash->continueButton.Get());
     RunFor(0.5);

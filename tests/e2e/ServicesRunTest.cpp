@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,15 @@ protected:
     RunResult Run(int frames) {
         return RunGame("--headless --frames " + std::to_string(frames) + " --seed 7 --ping-url " +
                        server_.Url("/generate_204") + " --data-dir '" + dataDir_.string() + "'");
+    }
+
+    // Progress the level flow reads (a level past the last, so it plays the last one and stores that) and
+    // coins it must keep.
+    void StoreProgressPastTheLastLevel() {
+        auto store = engine::SqlitePreferences::Open(StoreFile());
+        store->Set(kLevelKey, 99);
+        store->Set(kCoinsKey, 1340);
+        ASSERT_TRUE(store->Save());
     }
 
     // The store as the game left it, read with the engine's own preference store.
@@ -134,6 +144,68 @@ TEST_F(ServicesRunTest, AStoreLockedByAnotherProgramKeepsThePlayersProgress) {
     aside += ".corrupt-1";
     EXPECT_FALSE(fs::exists(aside)) << run.output;
     EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340)) << run.output;
+}
+
+// A data folder the game may only read (a restored backup, a wrong owner): the run plays on the progress in
+// it, tells the player once that it cannot be saved, and writes what it kept once the folder can be written.
+TEST_F(ServicesRunTest, AReadOnlyDataFolderPlaysOnTheSavedProgressAndSavesOnceItCan) {
+    const int lastLevel = ShippedLevelCount() - 1;
+    StoreProgressPastTheLastLevel();
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(dataDir_, readOnly | exec);
+    fs::permissions(StoreFile(), readOnly);
+    // The superuser writes through any permission: the game then runs as nobody.
+    const std::string launcher = getuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    bool madeWritable = false;
+    RunResult run = RunGame("--headless --frames 600 --seed 7 --ping-url " + server_.Url("/generate_204") +
+                                " --data-dir '" + dataDir_.string() + "'",
+                            launcher, [&](const std::string& output) {
+                                if (madeWritable || output.find("Progress cannot be saved") == std::string::npos)
+                                    return;
+                                madeWritable = true;
+                                fs::permissions(dataDir_, fs::perms::all);
+                                fs::permissions(StoreFile(), fs::perms::all);
+                            });
+    fs::permissions(dataDir_, fs::perms::all);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot be written"), std::string::npos) << run.output;
+    EXPECT_TRUE(madeWritable) << run.output;
+    EXPECT_NE(run.output.find("can be written again"), std::string::npos) << run.output;
+    // A run on hidden progress would have started on the first level and stored 0.
+    EXPECT_EQ(Stored(kLevelKey), PreferenceValue(lastLevel)) << run.output;
+    EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340));
+}
+
+// Another program holds the store while the game writes (a backup, a database tool): the write fails at
+// once and is kept, and a later frame writes it once the other program lets go.
+TEST_F(ServicesRunTest, AStoreHeldWhileTheGameWritesGetsTheWriteOnceItIsFree) {
+    const int lastLevel = ShippedLevelCount() - 1;
+    StoreProgressPastTheLastLevel();
+    sqlite3* other = nullptr;
+    bool released = false;
+    RunResult run = RunGame("--headless --frames 400 --seed 7 --ping-url " + server_.Url("/generate_204") +
+                                " --data-dir '" + dataDir_.string() + "'",
+                            "", [&](const std::string& output) {
+                                // The store is open once the boot scene runs: hold it from then on.
+                                if (!other && !released && output.find("[AdsManager]") != std::string::npos) {
+                                    ASSERT_EQ(sqlite3_open(StoreFile().string().c_str(), &other), SQLITE_OK);
+                                    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                                              SQLITE_OK);
+                                }
+                                if (other && output.find("[Preferences] save failed") != std::string::npos) {
+                                    sqlite3_close(other);
+                                    other = nullptr;
+                                    released = true;
+                                }
+                            });
+    if (other) sqlite3_close(other);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(released) << run.output;
+    EXPECT_NE(run.output.find("again, with every change kept"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("no transaction is active"), std::string::npos) << run.output;
+    EXPECT_EQ(Stored(kLevelKey), PreferenceValue(lastLevel)) << run.output;
+    EXPECT_EQ(Stored(kCoinsKey), PreferenceValue(1340));
 }
 
 }  // namespace

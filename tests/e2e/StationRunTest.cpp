@@ -130,6 +130,42 @@ TEST_F(StationRun, FromTheWinScreenTheWinningTrainKeepsItsSkinAndTheNextLevelWea
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), winner);
 }
 
+TEST_F(StationRun, ADragIsNeverAClickAndThePagesAlwaysSnap) {
+    struct Case {
+        const char* name;
+        bool fromBuyButton;  // else from the unlocked slot 0, with skin 1 equipped
+        float dx;            // pixels at 540 x 960 (canvas scale 0.5)
+    } cases[] = {
+        {"80 px from the buy button", true, -80.0f},
+        {"40 px from an unlocked slot", false, -40.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_.reset();
+        engine::AssetDatabase::Clear();
+        StartGame(540, 960, 0);
+        SaveController::SetUnlockedSkins({0, 1});
+        SaveController::SetSelectedSkin(1);
+        GiveCoins(1000);
+        OpenFromHud();
+        StationManager* station = Station();
+        RunFor(1.0);
+        const engine::Vector2 from = c.fromBuyButton ? ScreenCentre(UI()->uiStation()->unlockRandomButton.Get())
+                                                     : ScreenCentre(station->SlotButton(0));
+        Swipe(from, from + engine::Vector2(c.dx, 0), 8);
+        RunFor(0.6);  // the press animation of a slot and the snap
+        EXPECT_FALSE(station->IsAnimating());
+        EXPECT_EQ(station->UnlockedSkins(), (std::vector<int>{0, 1})) << "nothing bought";
+        EXPECT_EQ(SaveController::PlayerCoins(0), 1000);
+        EXPECT_EQ(station->SelectedSkinIndex(), 1) << "nothing equipped";
+        EXPECT_EQ(station->CurrentPageIndex(), 1) << "the drag turned the page";
+        for (int p = 0; p < station->PageCount(); ++p) {
+            const float x = static_cast<engine::RectTransform*>(station->Page(p)->transform())->anchoredPosition().x;
+            EXPECT_FLOAT_EQ(x, 1200.0f * static_cast<float>(p - 1)) << "page " << p << " snapped in place";
+        }
+    }
+}
+
 TEST_F(StationRun, TheStationIsDrawnWithItsSlotStatesIconsAndBuyButton) {
     StartGame(540, 960, 0);
     if (!render_) GTEST_SKIP() << "no GL context";

@@ -1,5 +1,6 @@
-// A preference store file: the input is written as preferences.db and opened as the game does at start,
-// then read, changed and saved.
+// A preference store file: the input is written as preferences.db and opened as the game does at start
+// (a table without its primary key is rebuilt), then read as the game reads it (numbers stored as text
+// included), changed and saved.
 #include <string>
 
 #include "fuzz/support/FuzzSupport.h"
@@ -16,13 +17,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto store = engine::SqlitePreferences::Open(folder->Write("preferences.db", data, size));
+    using engine::Preferences;
+    Preferences::SetBackend(engine::SqlitePreferences::Open(folder->Write("preferences.db", data, size)));
     for (const char* key : {"PlayerCoins", "CurrentSavedLevel", "UnlockedSkins"}) {
-        (void)store->Find(key);
+        int value = 0;
+        (void)Preferences::ReadInt(key, value);
+        (void)Preferences::GetString(key);
     }
-    store->Set("PlayerCoins", 510);
-    store->Set("UnlockedSkins", std::string("0,1"));
-    store->Delete("CurrentSavedLevel");
-    (void)store->Save();
+    Preferences::SetInt("PlayerCoins", 510);
+    Preferences::SetString("UnlockedSkins", "0,1");
+    Preferences::DeleteKey("CurrentSavedLevel");
+    (void)Preferences::Save();
+    Preferences::SetBackend(nullptr);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,100 @@ TEST_F(InstantiateTest, CopiesTakeTheTemplatesTagLayerAndSwitchButChangeThemOnTh
     EXPECT_EQ(templ->Tag(), "Collectable_Long_Tag_Name");
     EXPECT_EQ(templ->Layer(), 5);
     EXPECT_EQ(GameObject::Create("Plain")->Tag(), "Untagged");
+    DestroyImmediate(templ);
+}
+
+// A copy whose components override neither Awake nor OnEnable is activated from the copy's own list instead
+// of a walk; it must end up as a walk leaves it. Each kind below logs its Start and counts its updates; the
+// noisy one overrides OnEnable, so its copies take the walk.
+std::vector<std::string> startLog;
+class NoisyStarter : public Component {
+public:
+    int updates = 0;
+    void Start() override { startLog.push_back(Name()); }
+    void Update() override { ++updates; }
+    void OnEnable() override {}
+};
+class QuietStarter : public Component {
+public:
+    int updates = 0;
+    void Start() override { startLog.push_back(Name()); }
+    void Update() override { ++updates; }
+};
+
+// Root -> A (switched off) -> B; Root -> D (component disabled); Root -> E.
+template <class C>
+GameObject* MakeStarterTemplate() {
+    GameObject* root = GameObject::Create("Root", &Engine::TemplateStore());
+    root->AddComponent<C>();
+    auto child = [&](const char* name, Transform* parent) {
+        GameObject* go = GameObject::Create(name, &Engine::TemplateStore());
+        go->transform()->SetParent(parent, false);
+        go->AddComponent<C>();
+        return go;
+    };
+    GameObject* a = child("A", root->transform());
+    child("B", a->transform());
+    child("D", root->transform())->template GetComponent<C>()->SetEnabled(false);
+    child("E", root->transform());
+    a->SetActive(false);
+    return root;
+}
+
+template <class C>
+std::vector<std::vector<std::string>> StartsOfACopy(bool parentActive) {
+    startLog.clear();
+    std::vector<std::vector<std::string>> rounds;
+    GameObject* templ = MakeStarterTemplate<C>();
+    GameObject* parent = GameObject::Create("Parent");
+    parent->transform()->SetPosition(Vector3(1, 2, 3));
+    parent->SetActive(parentActive);
+    GameObject* copy = Instantiate(templ, Vector3(4, 5, 6), Math::Identity(), parent->transform());
+    Engine::Current()->RunFrames(1);
+    rounds.push_back(std::exchange(startLog, {}));
+    parent->SetActive(true);
+    copy->transform()->Find("A")->gameObject()->SetActive(true);
+    Engine::Current()->RunFrames(1);
+    rounds.push_back(std::exchange(startLog, {}));
+    EXPECT_GT(copy->GetComponent<C>()->updates, 0);
+    EXPECT_EQ(copy->transform()->Find("D")->gameObject()->template GetComponent<C>()->updates, 0);
+    DestroyImmediate(templ);
+    return rounds;
+}
+
+TEST_F(InstantiateTest, ACopyThatRunsNoCodeOnActivationStartsAsOneThatDoes) {
+    using Rounds = std::vector<std::vector<std::string>>;
+    const Rounds underActive{{"Root(Clone)", "E"}, {"A", "B"}};
+    const Rounds underInactive{{}, {"Root(Clone)", "E", "A", "B"}};
+    EXPECT_EQ(StartsOfACopy<NoisyStarter>(true), underActive);
+    EXPECT_EQ(StartsOfACopy<QuietStarter>(true), underActive);
+    EXPECT_EQ(StartsOfACopy<NoisyStarter>(false), underInactive);
+    EXPECT_EQ(StartsOfACopy<QuietStarter>(false), underInactive);
+}
+
+TEST_F(InstantiateTest, ACopyPlacedUnderAParentHasThePoseThatSettingItByHandGives) {
+    GameObject* templ = GameObject::Create("Piece", &Engine::TemplateStore());
+    GameObject::Create("Part", &Engine::TemplateStore())->transform()->SetParent(templ->transform(), false);
+    GameObject* parent = GameObject::Create("Parent");
+    parent->transform()->SetPositionAndRotation(Vector3(1.5f, -2.0f, 3.25f), Math::Euler(Vector3(10, 33, -7)));
+    parent->transform()->SetLocalScale(Vector3(2.0f, 0.5f, 3.0f));
+    const Vector3 position(4.1f, 5.2f, -6.3f);
+    const Quaternion rotation = Math::Euler(Vector3(0, 90, 45));
+
+    GameObject* placed = Instantiate(templ, position, rotation, parent->transform());
+    GameObject* byHand = Instantiate(templ);
+    byHand->transform()->SetParent(parent->transform(), false);
+    byHand->transform()->SetPositionAndRotation(position, rotation);
+
+    for (auto [a, b] : {std::pair{placed->transform(), byHand->transform()},
+                        std::pair{placed->transform()->GetChild(0), byHand->transform()->GetChild(0)}}) {
+        EXPECT_EQ(a->LocalPosition(), b->LocalPosition());
+        EXPECT_EQ(a->LocalRotation(), b->LocalRotation());
+        EXPECT_EQ(a->Version(), b->Version());
+        EXPECT_EQ(a->LocalToWorldMatrix(), b->LocalToWorldMatrix());
+    }
+    EXPECT_EQ(parent->transform()->GetChild(0), placed->transform());
+    EXPECT_EQ(parent->transform()->GetChild(1), byHand->transform());
     DestroyImmediate(templ);
 }
 

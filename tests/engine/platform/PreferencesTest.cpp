@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "support/TempFolder.h"
@@ -139,6 +141,23 @@ TEST_P(PreferencesSuite, SaveWithNothingChangedSucceeds) {
     EXPECT_TRUE(Preferences::Save());
     EXPECT_TRUE(Preferences::Save());
     EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+TEST_P(PreferencesSuite, ANumberStoredAsTextReadsAsThatNumberAndOtherTextIsReportedOnceAndKept) {
+    Preferences::SetString("Level", "2");
+    Preferences::SetString("Half", "2.5");
+    Preferences::SetString("Padded", " -7 ");
+    Preferences::SetString("Word", "two");
+    EXPECT_EQ(Preferences::GetInt("Level", 0), 2);
+    EXPECT_EQ(Preferences::GetInt("Half", 0), 2);
+    EXPECT_EQ(Preferences::GetInt("Padded", 0), -7);
+    int value = 0;
+    EXPECT_EQ(Preferences::ReadInt("Word", value), Preferences::IntRead::NotANumber);
+    EXPECT_EQ(Preferences::GetInt("Word", 9), 9);
+    EXPECT_EQ(Preferences::ReadInt("Missing", value), Preferences::IntRead::Missing);
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log_.Contains("'Word'"));
+    EXPECT_EQ(Preferences::GetString("Word"), "two");  // reading never rewrites it
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PreferencesSuite, ::testing::ValuesIn(kStores),
@@ -278,7 +297,8 @@ TEST_F(SqlitePreferencesFile, AnUnwritableFolderFallsBackToMemory) {
     EXPECT_TRUE(log_.Contains("in memory"));
     store->Set("Level", 4);
     EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
-    EXPECT_TRUE(store->Save());
+    EXPECT_FALSE(store->Save());  // nothing reached a disk
+    EXPECT_EQ(store->PendingKeys(), std::vector<std::string>{"Level"});
 }
 
 TEST_F(SqlitePreferencesFile, AStoreLockedByAnotherProgramIsLeftAloneAndTheRunUsesMemory) {
@@ -308,7 +328,7 @@ TEST_F(SqlitePreferencesFile, AStoreLockedByAnotherProgramIsLeftAloneAndTheRunUs
             EXPECT_EQ(store->Describe(), ":memory:");
             EXPECT_FALSE(std::filesystem::exists(WithSuffix(File(), ".corrupt-1")));
             store->Set("Coins", 5);
-            EXPECT_TRUE(store->Save());
+            EXPECT_FALSE(store->Save());  // the run goes on, but is not told its changes are safe
             EXPECT_EQ(store->Find("Coins"), PreferenceValue(5));
         }
         // Once the other program lets go, the next start finds the progress as it was.
@@ -345,7 +365,7 @@ TEST_F(SqlitePreferencesFile, AFileThatCannotBeMovedAsideIsKeptAndTheRunUsesMemo
     EXPECT_EQ(store->Describe(), ":memory:");
     EXPECT_EQ(ReadBytes(file), garbage);
     store->Set("Level", 3);
-    EXPECT_TRUE(store->Save());
+    EXPECT_FALSE(store->Save());
     EXPECT_EQ(ReadBytes(file), garbage);
 }
 
@@ -429,6 +449,241 @@ TEST_F(SqlitePreferencesFile, AStoreWhoseFileWasMovedAsideByAnotherCopyWritesNoM
     auto third = SqlitePreferences::Open(File());
     EXPECT_EQ(third->Find("Level"), PreferenceValue(2));
     EXPECT_FALSE(third->Find("Coins").has_value());
+}
+
+// Another program holds the file's write lock across a save (a backup, a database tool): the save fails at
+// once instead of stalling the frame, keeps its change, and the first save after the lock is gone writes it
+// together with the later ones.
+TEST_F(SqlitePreferencesFile, ASaveAgainstAHeldFileFailsAtOnceAndItsChangeReachesTheNextSave) {
+    auto store = SqlitePreferences::Open(File());
+    store->Set("Coins", 300);
+    ASSERT_TRUE(store->Save());
+    {
+        ForeignConnection other(File());
+        other.Exec("BEGIN EXCLUSIVE");
+        store->Set("Coins", 318);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(store->Save());
+        EXPECT_FALSE(store->Save());  // still held: still kept
+        // Far below the 3 s that a save waited for: a frame is never held for a locked file.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+        EXPECT_EQ(store->PendingKeys(), std::vector<std::string>{"Coins"});
+    }
+    store->Set("Level", 3);
+    EXPECT_TRUE(store->Save());
+    EXPECT_TRUE(store->PendingKeys().empty());
+    EXPECT_EQ(log_.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log_.Contains("kept"));
+    store.reset();
+    auto reopened = SqlitePreferences::Open(File());
+    EXPECT_EQ(reopened->Find("Coins"), PreferenceValue(318));
+    EXPECT_EQ(reopened->Find("Level"), PreferenceValue(3));
+}
+
+// Runs `body` in a child process whose files may not grow beyond `limit` bytes (a tiny or nearly full disk)
+// and answers the child's exit code.
+int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+        rlimit r{limit, RLIM_INFINITY};  // the child may lift it again: the disk gets room
+        setrlimit(RLIMIT_FSIZE, &r);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(SqlitePreferencesFile, ASmallDiskKeepsSavingAndAFullOneKeepsTheChangesThatDoNotFit) {
+    const int code = RunWithFileSizeLimit(64 * 1024, [&] {
+        int filled = 0;
+        auto store = SqlitePreferences::Open(File());
+        // Many small saves: the log must not grow with each of them.
+        for (int i = 0; i < 100; ++i) {
+            store->Set("Coins", i);
+            if (!store->Save()) return 1;
+        }
+        // Then more than fits, until a save fails.
+        for (; filled < 200; ++filled) {
+            store->Set("Big" + std::to_string(filled), std::string(3000, 'x'));
+            if (!store->Save()) break;
+        }
+        if (filled == 200) return 2;
+        const std::string kept = "Big" + std::to_string(filled);
+        if (store->PendingKeys() != std::vector<std::string>{kept}) return 3;
+        if (store->Save()) return 4;  // still no room: still kept
+        // The disk gets room again: the kept change is written.
+        rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &room);
+        store->Set("Coins", 100);
+        if (!store->Save()) return 5;
+        return 100 + std::min(filled, 150);  // tells the parent how many fitted
+    });
+    ASSERT_GE(code, 100) << "failed at step " << code;
+    const int filled = code - 100;
+    auto store = SqlitePreferences::Open(File());
+    EXPECT_EQ(store->Find("Coins"), PreferenceValue(100));
+    int big = 0;
+    while (store->Find("Big" + std::to_string(big)).has_value()) ++big;
+    EXPECT_GT(filled, 1);
+    EXPECT_EQ(big, filled + 1);  // what fitted, and the one that did not fit at first
+}
+
+// A read-only data folder or store file: the progress in it is played on, the changes wait, and they are
+// written once it can be written again in the same run. (Run in a child without the rights of the owner:
+// the superuser writes through any permission.)
+TEST_F(SqlitePreferencesFile, AReadOnlyStoreIsReadAndItsChangesAreWrittenOnceItIsWritable) {
+    namespace fs = std::filesystem;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    struct Case {
+        const char* name;
+        bool folderReadOnly;
+    };
+    for (const Case c : {Case{"read-only folder and file", true}, Case{"read-only file", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(File().parent_path());
+        fs::create_directories(File().parent_path());
+        WriteValidStore();
+        fs::permissions(folder_.Path(), c.folderReadOnly ? readOnly | exec : fs::perms::all);
+        fs::permissions(File(), readOnly);
+        int toChild[2], toParent[2];
+        ASSERT_EQ(pipe(toChild), 0);
+        ASSERT_EQ(pipe(toParent), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+            auto store = SqlitePreferences::Open(File());
+            if (store->Find("Coins") != std::optional<PreferenceValue>(1250)) _exit(1);
+            if (!store->IsReadOnly()) _exit(2);
+            store->Set("Coins", 1268);
+            if (store->Save()) _exit(3);
+            char signal = 'r';
+            if (write(toParent[1], &signal, 1) != 1 || read(toChild[0], &signal, 1) != 1) _exit(4);
+            store->Set("Level", 4);
+            if (!store->Save() || store->IsReadOnly()) _exit(5);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        char signal = 0;
+        const bool childWaits = read(toParent[0], &signal, 1) == 1;
+        fs::permissions(folder_.Path(), fs::perms::all);
+        fs::permissions(File(), fs::perms::all);
+        if (childWaits) EXPECT_EQ(write(toChild[1], &signal, 1), 1);
+        close(toChild[1]);
+        close(toParent[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the child failed at that step";
+        auto store = SqlitePreferences::Open(File());
+        EXPECT_EQ(store->Find("Coins"), PreferenceValue(1268));
+        EXPECT_EQ(store->Find("Level"), PreferenceValue(4));
+    }
+}
+
+// A table written without its primary key (an old or foreign tool) is rebuilt with every key, the later
+// of two rows of one key kept, and saving works again.
+TEST_F(SqlitePreferencesFile, ATableWithoutItsPrimaryKeyIsRebuiltWithEveryKey) {
+    {
+        ForeignConnection other(File());
+        other.Exec("CREATE TABLE preferences (key TEXT, value)");
+        other.Exec("INSERT INTO preferences VALUES ('Coins', 700), ('Level', 5), ('Coins', 750), ('Skins', '0,2')");
+    }
+    auto store = SqlitePreferences::Open(File());
+    EXPECT_EQ(store->Find("Coins"), PreferenceValue(750));
+    EXPECT_EQ(store->Find("Level"), PreferenceValue(5));
+    EXPECT_EQ(store->Find("Skins"), PreferenceValue(std::string("0,2")));
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+    EXPECT_TRUE(log_.Contains("without its primary key"));
+    store->Set("Coins", 768);
+    EXPECT_TRUE(store->Save());
+    store.reset();
+    log_.Clear();
+    auto reopened = SqlitePreferences::Open(File());
+    EXPECT_EQ(reopened->Find("Coins"), PreferenceValue(768));
+    EXPECT_EQ(reopened->Find("Level"), PreferenceValue(5));
+    EXPECT_EQ(log_.Count(LogLevel::Warning), 0);
+}
+
+// A kill at any instant of a save leaves the file as it was before that save or after it, never a mix.
+TEST_F(SqlitePreferencesFile, AKillAtAnyInstantOfASaveLeavesTheStateBeforeOrAfterIt) {
+    std::mt19937 random(23);
+    int last = 0;
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto store = SqlitePreferences::Open(File());
+            auto found = store->Find("A");
+            int n = found ? std::get<int>(*found) : 0;
+            for (;;) {
+                ++n;
+                store->Set("A", n);
+                store->Set("B", n);
+                store->Set("C", std::to_string(n));
+                store->Save();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        auto store = SqlitePreferences::Open(File());
+        auto a = store->Find("A");
+        if (!a) continue;  // killed before its first save
+        const int n = std::get<int>(*a);
+        EXPECT_EQ(store->Find("B"), PreferenceValue(n)) << "cycle " << cycle;
+        EXPECT_EQ(store->Find("C"), PreferenceValue(std::to_string(n))) << "cycle " << cycle;
+        EXPECT_GE(n, last);
+        last = n;
+    }
+    EXPECT_GT(last, 0);
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+// The quit: a held file is waited for a bounded moment; what still cannot be written is named in the log.
+TEST_F(SqlitePreferencesFile, TheSaveAtQuitWaitsForAHeldFileAndNamesWhatIsLost) {
+    Preferences::SetBackend(SqlitePreferences::Open(File()));
+    Preferences::SetInt("Coins", 318);
+    auto other = std::make_unique<ForeignConnection>(File());
+    other->Exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(Preferences::Save());
+    EXPECT_TRUE(Preferences::LastSaveFailed());
+    EXPECT_FALSE(Preferences::SaveBeforeExit(std::chrono::milliseconds(50)));
+    EXPECT_TRUE(log_.Contains("they are lost: Coins"));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.reset();
+    });
+    EXPECT_TRUE(Preferences::SaveBeforeExit(std::chrono::seconds(20)));
+    release.join();
+    EXPECT_FALSE(Preferences::LastSaveFailed());
+    Preferences::SetBackend(nullptr);
+    EXPECT_EQ(SqlitePreferences::Open(File())->Find("Coins"), PreferenceValue(318));
+}
+
+TEST(PreferencesRetry, AFailedSaveIsTriedAgainOnALaterFrameAtMostOncePerInterval) {
+    auto disk = std::make_shared<MemoryPreferencesDisk>();
+    Preferences::SetBackend(std::make_unique<MemoryPreferences>(disk));
+    disk->failSaves = true;
+    Preferences::SetInt("Coins", 18);
+    EXPECT_FALSE(Preferences::Save());
+    disk->failSaves = false;
+    Preferences::RetryFailedSave(Preferences::kRetryInterval * 0.5f);
+    EXPECT_EQ(disk->saveCount, 0);
+    Preferences::RetryFailedSave(Preferences::kRetryInterval * 1.5f);
+    EXPECT_EQ(disk->saveCount, 1);
+    EXPECT_EQ(disk->saved.at("Coins"), PreferenceValue(18));
+    EXPECT_FALSE(Preferences::LastSaveFailed());
+    Preferences::RetryFailedSave(Preferences::kRetryInterval * 9.0f);  // nothing failed: nothing to do
+    EXPECT_EQ(disk->saveCount, 1);
+    Preferences::SetBackend(nullptr);
 }
 
 }  // namespace

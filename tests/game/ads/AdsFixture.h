@@ -81,17 +81,6 @@ protected:
     }
     AdsManager* MakeManager(AdSettings* settings) { return MakeWithSettings<AdsManager>("AdsManager", settings); }
 
-    GameMessage* MakeOverlay() {
-        engine::GameObject* root = engine::CreateUIObject("GameMessage");
-        root->SetActive(false);
-        auto* message = root->AddComponent<GameMessage>();
-        engine::GameObject* panel = engine::CreateUIObject("MessagePanel", root->transform());
-        message->messagePanel = panel;
-        message->messageText01 = engine::CreateUIObject("Line1", panel->transform())->AddComponent<engine::Text>();
-        message->messageText02 = engine::CreateUIObject("Line2", panel->transform())->AddComponent<engine::Text>();
-        root->SetActive(true);
-        return message;
-    }
 
     // The settings applier with its no-internet texts; no monitor runs unless asked.
     GameSettingsManager* MakeSettingsManager(bool requireNetwork = false) {

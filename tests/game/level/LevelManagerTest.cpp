@@ -2,6 +2,8 @@
 // displayed number through Next, Previous and Restart, passengers, victory and the unlock rule.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -267,6 +269,25 @@ TEST_F(LevelFlow, DisplayedNumberCountsRegularLevelsThroughNextAndPrevious) {
     EXPECT_EQ(m->CurrentLevelIndex(), 3);
     EXPECT_EQ(m->DisplayLevelNumber(), 4);
     EXPECT_EQ(SaveController::DisplayLevelNumber(), 4);
+}
+
+// The next level's number and the level itself reach the disk together, and the largest number stays.
+TEST_F(LevelFlow, NextSavesTheNumberAndTheLevelInOneSaveAndTheNumberNeverOverflows) {
+    auto disk = std::make_shared<engine::MemoryPreferencesDisk>();
+    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk));
+    AddLevels("RRR");
+    SaveController::SetDisplayLevelNumber(std::numeric_limits<int>::max() - 1);
+    LevelManager* m = Manager();
+    Frames(1);
+    const int before = disk->saveCount;
+    m->NextLevel();
+    EXPECT_EQ(disk->saveCount, before + 1);
+    EXPECT_EQ(disk->saved.at("DisplayLevelNumber"), engine::PreferenceValue(std::numeric_limits<int>::max()));
+    EXPECT_EQ(disk->saved.at("CurrentSavedLevel"), engine::PreferenceValue(1));
+    m->NextLevel();
+    EXPECT_EQ(m->DisplayLevelNumber(), std::numeric_limits<int>::max());
+    EXPECT_EQ(disk->saved.at("DisplayLevelNumber"), engine::PreferenceValue(std::numeric_limits<int>::max()));
+    EXPECT_EQ(disk->saved.at("CurrentSavedLevel"), engine::PreferenceValue(2));
 }
 
 TEST_F(LevelFlow, PreviousNeverTakesTheNumberBelowOne) {

@@ -6,10 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <random>
+#include <thread>
+
+#include "GameMessage.h"
 #include "ServicesFixture.h"
+#include "UI/UICoins.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Preferences.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {
@@ -323,6 +335,171 @@ TEST_F(SaveControllerTest, TheCopysSettingsDecideThePrefixWhenItComesFirst) {
     AddSceneCopy(own);
     SaveController::SetPlayerCoins(1);
     EXPECT_EQ(Preferences::GetInt("Own_PlayerCoins", -1), 1);
+}
+
+// --- one event, one save ------------------------------------------------------------------------------
+
+TEST_F(SaveControllerTest, OneEventsChangesReachTheDiskInOneSave) {
+    LoadSettings("");
+    const int before = disk_->saveCount;
+    {
+        SaveController::Batch purchase;
+        SaveController::SetPlayerCoins(754);
+        {
+            SaveController::Batch inner;
+            SaveController::SetUnlockedSkins({0, 3});
+        }
+        EXPECT_EQ(disk_->saveCount, before);  // an inner batch waits for the outer one
+        SaveController::SetSelectedSkin(3);
+        EXPECT_EQ(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+        EXPECT_EQ(SaveController::PlayerCoins(1000), 754);  // readable at once all the same
+    }
+    EXPECT_EQ(disk_->saveCount, before + 1);
+    ASSERT_NE(OnDisk("Quenderholt_SelectedSkin"), nullptr);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 754);
+    EXPECT_EQ(std::get<std::string>(*OnDisk("Quenderholt_UnlockedSkins")), "0,3");
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_SelectedSkin")), 3);
+    // A batch that changed nothing saves nothing.
+    { SaveController::Batch idle; }
+    EXPECT_EQ(disk_->saveCount, before + 1);
+}
+
+// A purchase killed at any instant: the file holds the coins before it with the skins before it, or the
+// coins after it with the skin it bought, never the coins paid without the skin.
+TEST(SaveControllerKills, AKillAtAnyInstantOfAPurchaseLeavesTheStateBeforeOrAfterIt) {
+    TempFolder folder;
+    const auto file = folder.Path() / "preferences.db";
+    constexpr int kStartCoins = 1000000;
+    constexpr int kPrice = 250;
+    std::mt19937 random(23);
+    int purchases = 0;
+    for (int cycle = 0; cycle < 16; ++cycle) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            engine::Preferences::SetBackend(engine::SqlitePreferences::Open(file));
+            SaveController::ResetStaticStateForTests();
+            for (;;) {
+                std::vector<int> skins = SaveController::GetUnlockedSkins();
+                const int coins = SaveController::PlayerCoins(kStartCoins);
+                const int bought = static_cast<int>(skins.size());
+                skins.push_back(bought);
+                // As the station saves a purchase: coins, equipped skin, unlocked skins.
+                SaveController::Batch purchase;
+                SaveController::SetPlayerCoins(coins - kPrice);
+                SaveController::SetSelectedSkin(bought);
+                SaveController::SetUnlockedSkins(skins);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(3000 + random() % 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        engine::LogCapture log;
+        engine::Preferences::SetBackend(engine::SqlitePreferences::Open(file));
+        SaveController::ResetStaticStateForTests();
+        const std::vector<int> skins = SaveController::GetUnlockedSkins();
+        const int bought = static_cast<int>(skins.size()) - 1;
+        EXPECT_EQ(SaveController::PlayerCoins(kStartCoins), kStartCoins - kPrice * bought) << "cycle " << cycle;
+        if (bought > 0) EXPECT_EQ(SaveController::SelectedSkin(), bought) << "cycle " << cycle;
+        purchases = bought;
+        engine::Preferences::SetBackend(nullptr);
+    }
+    EXPECT_GT(purchases, 0);
+    SaveController::ResetStaticStateForTests();
+}
+
+// --- a store that cannot be written -------------------------------------------------------------------
+
+TEST_F(SaveControllerTest, AStoreThatCannotBeWrittenTellsThePlayerOnceAndKeepsTheProgress) {
+    LoadSettings("");
+    GameMessage* message = MakeOverlay();
+    engine::GameObject* panel = message->messagePanel.Get();
+
+    disk_->failSaves = true;
+    SaveController::SetPlayerCoins(318);
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(message->messageText01->text, SaveController::kCannotSaveTitle);
+    EXPECT_TRUE(SaveController::PlayerToldProgressCannotBeSaved());
+    // The overlay blocks touches: it goes by itself after a moment.
+    Frames(static_cast<int>((SaveController::kCannotSaveMessageSeconds + 0.5f) * 60));
+    EXPECT_FALSE(panel->ActiveSelf());
+    // Told once a run.
+    SaveController::SetCurrentSavedLevel(3);
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_EQ(disk_->saveCount, 0);
+    EXPECT_EQ(SaveController::PlayerCoins(1000), 318);  // the run plays on its progress
+
+    // The disk takes writes again: the next save carries everything kept.
+    disk_->failSaves = false;
+    SaveController::SetSoundEnabled(false);
+    ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 318);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_CurrentSavedLevel")), 3);
+}
+
+// --- damaged or odd stored values ---------------------------------------------------------------------
+
+TEST_F(SaveControllerTest, NumbersStoredAsTextReadAsThoseNumbers) {
+    LoadSettings("");
+    Preferences::SetString("Quenderholt_CurrentSavedLevel", "2");
+    Preferences::SetString("Quenderholt_PlayerCoins", "5");
+    Preferences::SetString("Quenderholt_DisplayLevelNumber", "2.5");
+    EXPECT_EQ(SaveController::CurrentSavedLevel(), 2);
+    EXPECT_EQ(SaveController::PlayerCoins(1000), 5);  // never the default's coins, unearned
+    EXPECT_EQ(SaveController::DisplayLevelNumber(), 2);
+}
+
+TEST_F(SaveControllerTest, AValueThatIsNoNumberIsReportedOnceAndKeptUntilThePlayerChangesIt) {
+    LoadSettings("");
+    Preferences::SetString("Quenderholt_CurrentSavedLevel", "level two");
+    ASSERT_TRUE(Preferences::Save());
+    EXPECT_EQ(SaveController::CurrentSavedLevel(), 0);
+    EXPECT_EQ(SaveController::CurrentSavedLevel(), 0);
+    EXPECT_EQ(log_->Count(engine::LogLevel::Warning), 1);
+    // The level flow stores the level it starts (the default): the damaged text stays for a hand mend.
+    SaveController::SetCurrentSavedLevel(0);
+    EXPECT_EQ(std::get<std::string>(*OnDisk("Quenderholt_CurrentSavedLevel")), "level two");
+    // The player moves on: that is stored.
+    SaveController::SetCurrentSavedLevel(1);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_CurrentSavedLevel")), 1);
+    SaveController::SetCurrentSavedLevel(0);
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_CurrentSavedLevel")), 0);
+}
+
+TEST_F(SaveControllerTest, ANegativeBalanceReadsAsNoneAndAPayoutAddsToThat) {
+    LoadSettings("");
+    Preferences::SetInt("Quenderholt_PlayerCoins", INT_MIN);
+    EXPECT_EQ(SaveController::PlayerCoins(1000), 0);
+    EXPECT_EQ(SaveController::PlayerCoins(1000), 0);
+    EXPECT_EQ(log_->Count(engine::LogLevel::Warning), 1);
+    SaveController::SetPlayerCoins(UICoins::AddClamped(SaveController::PlayerCoins(1000), 18));
+    EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 18);
+}
+
+TEST_F(SaveControllerTest, SkippedUnlockedSkinEntriesAreReportedOnce) {
+    LoadSettings("");
+    Preferences::SetString("Quenderholt_UnlockedSkins", "0,3,3,x");
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(log_->Count(engine::LogLevel::Warning), 1);
+    EXPECT_TRUE(log_->Contains("2 entries"));
+}
+
+TEST(UnlockedSkinsText, AMillionEntriesParseInOnePass) {
+    // Quadratic de-duplication took minutes on this; one pass takes a moment.
+    std::string text;
+    constexpr int kDistinct = 1000000;
+    text.reserve(kDistinct * 8);
+    for (int i = 0; i < kDistinct; ++i) text += std::to_string(i) + ",";
+    text += "0,5,x";
+    size_t skipped = 0;
+    const std::vector<int> skins = ParseUnlockedSkins(text, &skipped);
+    ASSERT_EQ(skins.size(), static_cast<size_t>(kDistinct));
+    EXPECT_EQ(skipped, 3u);
+    EXPECT_EQ(skins.front(), 0);
+    EXPECT_EQ(skins.back(), kDistinct - 1);
 }
 
 // --- across runs ----------------------------------------------------------------------------------

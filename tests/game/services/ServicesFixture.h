@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AudioManager.h"
+#include "GameMessage.h"
 #include "GameSetting.h"
 #include "GameSettingsManager.h"
 #include "SaveController.h"
@@ -25,6 +26,8 @@
 #include "engine/platform/testing/FixedNetworkBackend.h"
 #include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/platform/testing/TestDeviceBackend.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
 
 namespace Velmor::Quenderholt::testing {
@@ -78,6 +81,19 @@ protected:
     }
 
     // The value last flushed to the "disk" under `key`, if any.
+    // The message overlay with a panel and its two lines.
+    GameMessage* MakeOverlay() {
+        engine::GameObject* root = engine::CreateUIObject("GameMessage");
+        root->SetActive(false);
+        auto* message = root->AddComponent<GameMessage>();
+        engine::GameObject* panel = engine::CreateUIObject("MessagePanel", root->transform());
+        message->messagePanel = panel;
+        message->messageText01 = engine::CreateUIObject("Line1", panel->transform())->AddComponent<engine::Text>();
+        message->messageText02 = engine::CreateUIObject("Line2", panel->transform())->AddComponent<engine::Text>();
+        root->SetActive(true);
+        return message;
+    }
+
     const engine::PreferenceValue* OnDisk(const std::string& key) const {
         auto it = disk_->saved.find(key);
         return it == disk_->saved.end() ? nullptr : &it->second;

@@ -203,12 +203,33 @@ TEST_F(StationShop, APurchaseGrantsAndSavesTheSkinBeforeTheFlashesAndEquipsIt) {
     EXPECT_LT(winner, 9) << "drawn from the page shown";
     EXPECT_EQ(SaveController::SelectedSkin(), winner);
 
+    EXPECT_EQ(ui_->priceText->text, "250") << "the price paid stays up while the slots flash";
+    Frames(30);
+    ASSERT_TRUE(station_->IsAnimating());
+    EXPECT_EQ(ui_->priceText->text, "250");
+
     RunUntilRevealed();
     EXPECT_EQ(train_->AppliedLocomotiveSkin(), winner);
     EXPECT_EQ(station_->SlotBackground(winner)->sprite, &selected_);
     EXPECT_EQ(station_->SlotBackground(0)->sprite, &opened_);
     EXPECT_EQ(ui_->priceText->text, "500");
     EXPECT_TRUE(ui_->unlockRandomButton->interactable);
+}
+
+// The coins paid, the skin bought and its equipping reach the disk in one save: a kill at any instant
+// leaves the purchase whole or not made.
+TEST_F(StationShop, APurchaseReachesTheDiskInOneSave) {
+    auto disk = std::make_shared<engine::MemoryPreferencesDisk>();
+    engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk));
+    SaveController::SetPlayerCoins(1000);
+    MakeStation(12);
+    Show();
+    const int before = disk->saveCount;
+    Buy();
+    EXPECT_EQ(disk->saveCount, before + 1);
+    EXPECT_EQ(disk->saved.at("PlayerCoins"), engine::PreferenceValue(750));
+    EXPECT_EQ(ParseUnlockedSkins(std::get<std::string>(disk->saved.at("UnlockedSkins"))).size(), 2u);
+    EXPECT_EQ(disk->saved.at("SelectedSkin"), engine::PreferenceValue(Saved()[1]));
 }
 
 TEST_F(StationShop, TheFlashesLastTenToFourteenStepsOfGrowingWaits) {
@@ -375,6 +396,29 @@ TEST_F(StationShop, ADragTurnsThePageOnlyPastTheMinimumAndSnapsBack) {
         EXPECT_FLOAT_EQ(PageX(c.endPage), 0.0f);
         EXPECT_FLOAT_EQ(PageX(1 - c.endPage), c.endPage == 0 ? 1200.0f : -1200.0f);
         EXPECT_EQ(station_->PageDot(c.endPage)->sprite, &dotOn_);
+    }
+}
+
+TEST_F(StationShop, PagesLeftMidDragOrMidSnapAreBackInPlaceWhenTheStationShowsAgain) {
+    MakeStation(12);
+    Show();
+    for (int releaseFrames : {-1, 3}) {  // hidden while dragged; hidden while snapping
+        SCOPED_TRACE(releaseFrames);
+        engine::Input::InjectPress({500, 500});
+        Frames(1);
+        engine::Input::InjectMove({380, 500});
+        Frames(1);
+        if (releaseFrames > 0) {
+            engine::Input::InjectRelease({380, 500});
+            Frames(releaseFrames);
+        }
+        Hide();
+        if (releaseFrames < 0) engine::Input::InjectRelease({380, 500});
+        Show();
+        Frames(2);
+        const int page = station_->CurrentPageIndex();
+        EXPECT_FLOAT_EQ(PageX(page), 0.0f);
+        EXPECT_FLOAT_EQ(PageX(1 - page), page == 0 ? 1200.0f : -1200.0f);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "UI/UICoins.h"
 #include "UI/UIHelper.h"
 #include "UI/UIManager.h"
+#include "UI/UISettings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Preferences.h"
@@ -169,6 +170,21 @@ TEST_F(UIPanels, PanelsFadeAndScaleInAndOutOnRealTimeWhateverTheTimeScale) {
     EXPECT_GT(panel->transform()->LocalScale().x, UIManager::HideEndScale);
     RunFor(UIManager::HideDuration + 0.05);
     EXPECT_FALSE(panel->ActiveSelf()) << "closed once faded out";
+}
+
+TEST_F(UIPanels, TheSettingsPanelHoldsTheRunWhileItIsOpen) {
+    engine::GameObject* panel = engine::CreateUIObject("Settings");
+    panel->SetActive(false);
+    panel->AddComponent<UISettings>();
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    panel->SetActive(true);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f);
+    engine::Time::setTimeScale(1.0f);  // the network monitor resuming while the panel is open
+    Frames(1);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.0f) << "still held";
+    panel->SetActive(false);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f) << "released when closed";
 }
 
 }  // namespace
