@@ -39,8 +39,6 @@ public:
 
     // --- read-only views for tests ---
     bool IsCollected() const { return isCollected; }
-    bool IsSpawning() const { return isSpawning; }
-    bool IsOnGoldRailLevel() const { return isGoldRailLevel; }
     const engine::Vector3& StartPos() const { return startPos; }
 
 private:

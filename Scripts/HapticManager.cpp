@@ -29,7 +29,7 @@ void HapticManager::PlayStrong() {
     if (IsEnabled()) TriggerVibration(80, 255);
 }
 
-void HapticManager::ResetForTests() {
+void HapticManager::Reset() {
     isInitialized = false;
     vibrator = {};
     apiLevel = 0;

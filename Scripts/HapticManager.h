@@ -19,10 +19,11 @@ public:
     static void PlayMedium();  // 40 ms at 120
     static void PlayStrong();  // 80 ms at 255
 
-    // Back to the unbound state of a fresh run (tests).
-    static void ResetForTests();
-
 private:
+    // Tests put the binding back as a fresh run has it (tests/support/GameTestHooks.h).
+    friend struct GameTestHooks;
+    static void Reset();
+
     static void Initialize();
     static void TriggerVibration(int64_t milliseconds, int amplitude);
 

@@ -19,7 +19,6 @@ public:
     // Replaces an earlier subscription.
     void Subscribe(std::function<void()> onLevelEnded);
     void Unsubscribe();
-    bool IsSubscribed() const { return victoryToken_ != 0; }
 
 private:
     engine::EventToken victoryToken_ = 0;

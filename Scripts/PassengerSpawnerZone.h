@@ -116,7 +116,6 @@ public:
 
     // --- read-only views for tests and tools ---
     const std::vector<ActivePassenger>& ActivePassengers() const { return activePassengers; }
-    bool IsSideEligible(PickupSide side) const { return sideEligible[Index(side)]; }
     bool IsSideTriggered(PickupSide side) const { return sideTriggered[Index(side)]; }
     const std::vector<PickupSide>& EligibleSides() const { return eligibleSides; }
     const std::vector<engine::Ref<Rails>>& SideRails(PickupSide side) const { return sideRails[Index(side)]; }

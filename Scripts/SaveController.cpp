@@ -108,7 +108,7 @@ bool SaveController::IsBatching() {
     return copy && copy->gameSettings && copy->gameSettings->autoSaveDelay > 0.0f;
 }
 
-void SaveController::ResetStaticStateForTests() {
+void SaveController::ResetStaticState() {
     instance_ = nullptr;
     prefix_.clear();
     isDirty_ = false;

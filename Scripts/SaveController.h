@@ -72,14 +72,7 @@ public:
     static void SaveToDisk();
     static void DeleteSaveFile();
 
-    // Read-only views of the static state.
     static const std::string& Prefix() { return prefix_; }
-    static bool IsDirty() { return isDirty_; }
-    static float AutoSaveTimer() { return autoSaveTimer_; }
-    static bool IsStaticInitialized() { return isStaticInitialized_; }
-    static bool PlayerToldProgressCannotBeSaved() { return playerToldCannotSave_; }
-    // Back to the state of a fresh run (tests run many "runs" in one process).
-    static void ResetStaticStateForTests();
 
     void Fields(engine::FieldVisitor& v) override;
     void Awake() override;
@@ -89,6 +82,10 @@ public:
     void OnDestroy() override;
 
 private:
+    // Tests put the static state back as a fresh run has it (tests/support/GameTestHooks.h).
+    friend struct GameTestHooks;
+    static void ResetStaticState();
+
     // Initialises the store with the scene copy's settings (none without a copy) on first use.
     static void EnsureInitialized();
     static std::string Key(SaveKey key);

@@ -13,9 +13,9 @@ public:
 
     void Awake() override;
 
-    static void ResetStaticStateForTests() { redirected_ = false; }
-
 private:
+    // Tests put the redirect back as a fresh run has it (tests/support/GameTestHooks.h).
+    friend struct GameTestHooks;
     static bool redirected_;
 };
 

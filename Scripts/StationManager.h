@@ -115,7 +115,6 @@ public:
     void PlaySlotEntranceAnimations(bool playSound);
 
     // Read-only views for the screens and tests.
-    int CurrentCoins() const { return currentCoins; }
     int SelectedSkinIndex() const { return selectedSkinIndex; }
     int CurrentPageIndex() const { return currentPageIndex; }
     int PageCount() const { return static_cast<int>(pages->size()); }

@@ -16,6 +16,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "tests/support/GameTestHooks.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -70,7 +71,7 @@ void BM_LoadLargestLevel(benchmark::State& state) {
     state.counters["cells"] = static_cast<double>(w.cells);
     w.engine.reset();
     engine::AssetDatabase::Clear();
-    SaveController::ResetStaticStateForTests();
+    GameTestHooks::ResetSaveController();
 }
 // On a shared machine the fastest repetition is the figure to compare: run with --benchmark_repetitions=N.
 BENCHMARK(BM_LoadLargestLevel)

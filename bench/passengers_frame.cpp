@@ -15,6 +15,7 @@
 #include "engine/assets/AssetDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "tests/support/GameTestHooks.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -57,7 +58,7 @@ struct World {
     ~World() {
         engine.reset();
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
     }
 
     void SetOff() { bench_support::SetOff(*train); }

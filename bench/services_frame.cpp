@@ -13,7 +13,6 @@
 
 #include "AudioManager.h"
 #include "GameSettingsManager.h"
-#include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -24,12 +23,13 @@
 #include "engine/platform/Preferences.h"
 #include "engine/platform/testing/FixedNetworkBackend.h"
 #include "engine/platform/testing/ScriptedHttpBackend.h"
+#include "tests/support/GameTestHooks.h"
 
 namespace {
 
 using Velmor::Quenderholt::AudioManager;
 using Velmor::Quenderholt::GameSettingsManager;
-using Velmor::Quenderholt::SaveController;
+using Velmor::Quenderholt::GameTestHooks;
 
 constexpr const char* kProbeUrl = "https://probe.test/generate_204";
 
@@ -45,7 +45,7 @@ class ServicesEngine {
 public:
     explicit ServicesEngine(Services services) {
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         auto http = std::make_unique<engine::ScriptedHttpBackend>();
         http_ = http.get();
@@ -86,7 +86,7 @@ public:
         engine::Http::SetBackend(nullptr);
         engine::Network::SetBackend(nullptr);
         engine::Preferences::SetBackend(nullptr);
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::AssetDatabase::Clear();
     }
 

@@ -35,6 +35,7 @@
 #include "engine/ui/CameraView.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIModule.h"
+#include "tests/support/GameTestHooks.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -94,7 +95,7 @@ struct StationWorld {
     ~StationWorld() {
         engine.reset();
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
     }
 

@@ -24,6 +24,7 @@
 #include "engine/physics/PhysicsModule.h"
 #include "tests/e2e/EmptyZones.h"
 #include "engine/render/Camera.h"
+#include "tests/support/GameTestHooks.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -76,7 +77,7 @@ struct World {
     ~World() {
         engine.reset();
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
     }
 
     void SetOff() { bench_support::SetOff(*train); }

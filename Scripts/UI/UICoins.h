@@ -28,7 +28,6 @@ public:
     void AnimateCoinTransfer(int amount, std::function<void()> onComplete);
     // Stores the paid coins and starts the count-up; returns the count's routine (none when nothing counts).
     engine::RoutineHandle StartTransfer(int amount, std::function<void()> onComplete);
-    int CurrentVisualCoins() const { return currentVisualCoins; }
     // Shows the stored balance (after another screen changed it).
     void RefreshFromStore();
 

@@ -30,8 +30,6 @@ public:
     void ShowHelper();
     void HideHelper();
 
-    const std::vector<UIKeyframe>& Anim01Keyframes() const { return anim01Keyframes; }
-    const std::vector<UIKeyframe>& Anim02Keyframes() const { return anim02Keyframes; }
     float GroupAlpha() const { return canvasGroup ? canvasGroup->alpha : 0.0f; }
 
     void Fields(engine::FieldVisitor& v) override;

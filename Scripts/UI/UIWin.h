@@ -27,8 +27,6 @@ public:
     engine::Ref<engine::GameObject> banner;
     engine::Ref<engine::Text> Level_Text;
 
-    int CoinsToTransfer() const { return coinsToTransfer; }
-
     void Fields(engine::FieldVisitor& v) override;
     void Start() override;
     void OnEnable() override;

@@ -26,6 +26,7 @@
 #include "engine/ui/RectTransform.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempFolder.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::e2e {
 
@@ -39,7 +40,7 @@ protected:
         engine_.reset();
         engine::AssetDatabase::Clear();
         engine::MobileAds::Reset();
-        HapticManager::ResetForTests();  // it holds the test device's vibrator
+        GameTestHooks::ResetHaptics();  // it holds the test device's vibrator
         engine::Device::Reset();
         engine::Input::Reset();
         engine::Time::setTimeScale(1.0f);

@@ -34,6 +34,7 @@
 #include "engine/platform/testing/TestDeviceBackend.h"
 #include "support/EngineFixture.h"
 #include "support/TrainProbe.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::e2e {
 
@@ -41,7 +42,7 @@ class TrainWorld : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         engine::Device::SetBackend(std::make_unique<engine::TestDeviceBackend>());
         engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
@@ -60,7 +61,7 @@ protected:
         LevelManager::OnLevelVictoryEvent.Clear();
         EngineFixture::TearDown();
         log_.reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
         engine::Device::Reset();
         engine::Http::SetBackend(nullptr);

@@ -6,17 +6,18 @@
 #include "HapticManager.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing_phone {
 
 class RecordingPhone {
 public:
     RecordingPhone() {
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
         engine::JavaBridge::SetBackend(std::make_unique<engine::DesktopJavaBridge>(engine::DesktopJavaBridge::Options{}));
     }
     ~RecordingPhone() {
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
         engine::JavaBridge::SetBackend(nullptr);
     }
     RecordingPhone(const RecordingPhone&) = delete;

@@ -23,6 +23,7 @@
 #include "engine/platform/testing/FixedNetworkBackend.h"
 #include "engine/platform/testing/ScriptedAdsBackend.h"
 #include "game/services/ServicesFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing {
 
@@ -51,13 +52,13 @@ protected:
         engine::Input::Reset();
         Engine().AddModule(std::make_unique<engine::UIModule>());
         Engine().AddModule(std::make_unique<engine::AdsSdkModule>());
-        SceneBootstrapper::ResetStaticStateForTests();
+        GameTestHooks::ResetSceneBootstrapper();
     }
     void TearDown() override {
         engine::Input::Reset();
         ServicesFixture::TearDown();
         engine::MobileAds::Reset();
-        SceneBootstrapper::ResetStaticStateForTests();
+        GameTestHooks::ResetSceneBootstrapper();
     }
 
     // Loads an AdSettings from JSON fields ("" for all defaults).

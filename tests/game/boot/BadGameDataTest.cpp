@@ -25,6 +25,7 @@
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
 #include "support/TempFolder.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -77,12 +78,12 @@ protected:
         engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
         engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         EngineFixture::SetUp();
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         engine::Http::SetBackend(nullptr);
         engine::Network::SetBackend(nullptr);

@@ -17,6 +17,7 @@
 #include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/platform/testing/FixedNetworkBackend.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 using namespace Velmor::Quenderholt;
 
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
         engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
-        SceneBootstrapper::ResetStaticStateForTests();
+        GameTestHooks::ResetSceneBootstrapper();
         EngineFixture::SetUp();
         loadedToken_ = engine::SceneManager::sceneLoaded().Subscribe(
             [this](engine::Scene& scene) { loads_ += scene.Name() + " "; });
@@ -50,7 +51,7 @@ protected:
         EngineFixture::TearDown();
         engine::Http::SetBackend(nullptr);
         engine::Network::SetBackend(nullptr);
-        SceneBootstrapper::ResetStaticStateForTests();
+        GameTestHooks::ResetSceneBootstrapper();
     }
     void LoadScenes(const std::string& loading, const char* extra = nullptr) {
         ASSERT_EQ(engine::AssetDatabase::LoadJson(kAdsSettings, "data/AdsSettings.json"), 0);

@@ -22,6 +22,7 @@
 #include "engine/platform/Preferences.h"
 #include "support/EngineFixture.h"
 #include "support/TempFolder.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -135,11 +136,11 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         temp_.reset();
     }

@@ -21,6 +21,7 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/Preferences.h"
 #include "engine/ui/ImmediateGUI.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -34,13 +35,13 @@ protected:
     void SetUp() override {
         LevelWorld::SetUp();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Screen::SetSize(540, 960);
         engine::GUI::Clear();
     }
     void TearDown() override {
         engine::GUI::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         LevelWorld::TearDown();
     }

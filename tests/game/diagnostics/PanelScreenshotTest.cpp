@@ -20,6 +20,7 @@
 #include "engine/ui/UIModule.h"
 #include "support/EngineFixture.h"
 #include "support/OffscreenRenderer.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -37,7 +38,7 @@ protected:
         EngineFixture::SetUp();
         engine::Input::Reset();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         auto offscreen = testing_support::AddOffscreenRenderer(Engine(), kWidth, kHeight);
         if (!offscreen.renderer) GTEST_SKIP() << "no offscreen GL context: " << offscreen.error;
         render_ = offscreen.renderer;
@@ -51,7 +52,7 @@ protected:
         engine::Input::Reset();
         EngineFixture::TearDown();
         engine::Device::Reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
     }
 

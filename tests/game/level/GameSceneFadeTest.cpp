@@ -19,6 +19,7 @@
 #include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/Image.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -29,7 +30,7 @@ protected:
         engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
         engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         EngineFixture::SetUp();
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
         // Nobody answers the internet check here; the fade is what is under test, not the offline freeze.
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         engine::Http::SetBackend(nullptr);
         engine::Network::SetBackend(nullptr);

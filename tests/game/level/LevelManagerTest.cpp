@@ -15,6 +15,7 @@
 #include "engine/platform/Preferences.h"
 #include "engine/render/Material.h"
 #include "support/TrainProbe.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         LevelWorld::SetUp();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         ClearEvents();
 
         train_ = Element("Train", ElementCategory::Train, "TrainTile");
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         ClearEvents();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         LevelWorld::TearDown();
     }

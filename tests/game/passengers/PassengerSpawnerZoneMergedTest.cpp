@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Preferences.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -36,7 +37,7 @@ protected:
         LevelWorld::SetUp();
         log_ = std::make_unique<engine::LogCapture>();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         ASSERT_EQ(engine::AssetDatabase::LoadJson(kGeneratorTemplate, "templates/generator.json"), 0);
         engine::AssetDatabase::Add(std::make_unique<ProjectSetting>());
         ASSERT_EQ(engine::AssetDatabase::LoadJson(kCatalogue, "elements/catalogue.json"), 0);
@@ -47,7 +48,7 @@ protected:
         ASSERT_NE(generator_, nullptr) << "the component type is registered for data to bind";
     }
     void TearDown() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(nullptr);
         LevelWorld::TearDown();
         log_.reset();

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/Preferences.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::passengertest {
 
@@ -28,7 +29,7 @@ using Side = PassengerSpawnerZone::PickupSide;
 class PassengerWorld : public traintest::TrainWorld {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         log_ = std::make_unique<engine::LogCapture>();
         TrainWorld::SetUp();
@@ -41,7 +42,7 @@ protected:
         LevelManager::OnLevelVictoryEvent.Clear();
         TrainWorld::TearDown();
         log_.reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
     }
 

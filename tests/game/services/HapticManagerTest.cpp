@@ -10,6 +10,7 @@
 #include "ServicesFixture.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {
@@ -20,10 +21,10 @@ class HapticManagerTest : public ServicesFixture {
 protected:
     void SetUp() override {
         ServicesFixture::SetUp();
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
     }
     void TearDown() override {
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
         engine::JavaBridge::SetBackend(nullptr);
         ServicesFixture::TearDown();
     }
@@ -47,7 +48,7 @@ TEST_F(HapticManagerTest, StrengthsOnEitherSideOfTheVibrationEffectApi) {
         {25, HapticManager::PlayStrong, 80, -1},  {21, HapticManager::PlayStrong, 80, -1},
     };
     for (const Case& c : cases) {
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
         DesktopJavaBridge& phone = Phone({.apiLevel = c.api});
         c.play();
         ASSERT_EQ(phone.Vibrations().size(), 1u) << "api " << c.api << " ms " << c.ms;
@@ -106,7 +107,7 @@ TEST_F(HapticManagerTest, NoVibratorServiceIsSilent) {
 
 TEST_F(HapticManagerTest, AFailingVibrateFallsBackToTheDefaultVibration) {
     for (int api : {25, 30}) {
-        HapticManager::ResetForTests();
+        GameTestHooks::ResetHaptics();
         device_->vibrations = 0;
         DesktopJavaBridge& phone = Phone({.apiLevel = api, .failVibrate = true});
         HapticManager::PlayLight();

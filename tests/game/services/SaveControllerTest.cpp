@@ -22,6 +22,7 @@
 #include "engine/platform/Preferences.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(SaveControllerTest, EachSetterWritesItsPrefixedKeyAndFlushes) {
     SaveController::SetUnlockedSkins({0, 3, 7});
     ASSERT_NE(OnDisk("Quenderholt_UnlockedSkins"), nullptr);
     EXPECT_EQ(std::get<std::string>(*OnDisk("Quenderholt_UnlockedSkins")), "0,3,7");
-    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_FALSE(GameTestHooks::SaveIsDirty());
 }
 
 TEST_F(SaveControllerTest, SwitchesAreOnOnlyForAStoredOne) {
@@ -228,14 +229,14 @@ TEST_F(SaveControllerTest, ACopyWithoutSettingsFlushesEveryChangeEvenIfTheAssetH
     LoadSettings(R"("autoSaveDelay": 2)");
     AddSceneCopy(nullptr);
     SaveController::SetPlayerCoins(3);
-    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_FALSE(GameTestHooks::SaveIsDirty());
     ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
 }
 
 TEST_F(SaveControllerTest, ACopyWithAZeroDelayFlushesEveryChange) {
     AddSceneCopy(LoadSettings(R"("autoSaveDelay": 0)"));
     SaveController::SetPlayerCoins(3);
-    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_FALSE(GameTestHooks::SaveIsDirty());
     ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
 }
 
@@ -247,7 +248,7 @@ TEST_F(SaveControllerTest, BatchingFlushesAWindowOfChangesTogether) {
     // Changes at 0, 0.5 and 1.9 s of real time.
     SaveController::SetPlayerCoins(1);
     EXPECT_EQ(Preferences::GetInt("Quenderholt_PlayerCoins"), 1);  // readable at once
-    EXPECT_TRUE(SaveController::IsDirty());
+    EXPECT_TRUE(GameTestHooks::SaveIsDirty());
     RunFor(0.5);
     SaveController::SetPlayerCoins(2);
     RunFor(1.4);
@@ -259,7 +260,7 @@ TEST_F(SaveControllerTest, BatchingFlushesAWindowOfChangesTogether) {
     EXPECT_EQ(disk_->saveCount, saves);
     RunFor(0.1);  // 2.05 s
     EXPECT_EQ(disk_->saveCount, saves + 1);
-    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_FALSE(GameTestHooks::SaveIsDirty());
     EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), 2);
     EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_SelectedSkin")), 5);
 
@@ -279,7 +280,7 @@ TEST_F(SaveControllerTest, BatchingRunsOnRealTimeWhileTheGameIsFrozen) {
     SaveController::SetPlayerCoins(9);
     RunFor(1.1);
     engine::Time::setTimeScale(1.0f);
-    EXPECT_FALSE(SaveController::IsDirty());
+    EXPECT_FALSE(GameTestHooks::SaveIsDirty());
     ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr);
 }
 
@@ -296,20 +297,20 @@ TEST_F(SaveControllerTest, PendingChangesAreFlushedWhenTheAppPausesQuitsOrLosesT
     GameSetting* settings = LoadSettings(R"("autoSaveDelay": 30)");
     int coins = 100;
     for (const Case& c : cases) {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         SaveController* copy = AddSceneCopy(settings, c.when);
         engine::Ref<engine::GameObject> object = copy->gameObject();
         Frames(1);
         SaveController::SetPlayerCoins(++coins);
-        ASSERT_TRUE(SaveController::IsDirty()) << c.when;
+        ASSERT_TRUE(GameTestHooks::SaveIsDirty()) << c.when;
         c.act(*this, copy);
-        EXPECT_FALSE(SaveController::IsDirty()) << c.when;
+        EXPECT_FALSE(GameTestHooks::SaveIsDirty()) << c.when;
         ASSERT_NE(OnDisk("Quenderholt_PlayerCoins"), nullptr) << c.when;
         EXPECT_EQ(std::get<int>(*OnDisk("Quenderholt_PlayerCoins")), coins) << c.when;
         if (object) engine::DestroyImmediate(object.Get());
     }
     // Resuming from the background does not flush what is not pending.
-    SaveController::ResetStaticStateForTests();
+    GameTestHooks::ResetSaveController();
     AddSceneCopy(settings, "resume");
     int saves = disk_->saveCount;
     engine::Engine::Current()->SendApplicationPause(false);
@@ -378,7 +379,7 @@ TEST(SaveControllerKills, AKillAtAnyInstantOfAPurchaseLeavesTheStateBeforeOrAfte
         ASSERT_GE(child, 0);
         if (child == 0) {
             engine::Preferences::SetBackend(engine::SqlitePreferences::Open(file));
-            SaveController::ResetStaticStateForTests();
+            GameTestHooks::ResetSaveController();
             for (;;) {
                 std::vector<int> skins = SaveController::GetUnlockedSkins();
                 const int coins = SaveController::PlayerCoins(kStartCoins);
@@ -398,7 +399,7 @@ TEST(SaveControllerKills, AKillAtAnyInstantOfAPurchaseLeavesTheStateBeforeOrAfte
 
         engine::LogCapture log;
         engine::Preferences::SetBackend(engine::SqlitePreferences::Open(file));
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         const std::vector<int> skins = SaveController::GetUnlockedSkins();
         const int bought = static_cast<int>(skins.size()) - 1;
         EXPECT_EQ(SaveController::PlayerCoins(kStartCoins), kStartCoins - kPrice * bought) << "cycle " << cycle;
@@ -407,7 +408,7 @@ TEST(SaveControllerKills, AKillAtAnyInstantOfAPurchaseLeavesTheStateBeforeOrAfte
         engine::Preferences::SetBackend(nullptr);
     }
     EXPECT_GT(purchases, 0);
-    SaveController::ResetStaticStateForTests();
+    GameTestHooks::ResetSaveController();
 }
 
 // --- a store that cannot be written -------------------------------------------------------------------
@@ -421,7 +422,7 @@ TEST_F(SaveControllerTest, AStoreThatCannotBeWrittenTellsThePlayerOnceAndKeepsTh
     SaveController::SetPlayerCoins(318);
     EXPECT_TRUE(panel->ActiveSelf());
     EXPECT_EQ(message->messageText01->text, SaveController::kCannotSaveTitle);
-    EXPECT_TRUE(SaveController::PlayerToldProgressCannotBeSaved());
+    EXPECT_TRUE(GameTestHooks::PlayerToldProgressCannotBeSaved());
     // The overlay blocks touches: it goes by itself after a moment.
     Frames(static_cast<int>((SaveController::kCannotSaveMessageSeconds + 0.5f) * 60));
     EXPECT_FALSE(panel->ActiveSelf());
@@ -510,7 +511,7 @@ TEST(SaveControllerRuns, AValueSavedInOneRunIsReadInTheNext) {
     engine::LogCapture log;
     auto run = [&](const std::function<void()>& body) {
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         Preferences::SetBackend(engine::SqlitePreferences::Open(file));
         {
             engine::EngineOptions options;
@@ -529,7 +530,7 @@ TEST(SaveControllerRuns, AValueSavedInOneRunIsReadInTheNext) {
         }
         // Closing without a save, as a kill after the quit notification would.
         Preferences::ReleaseBackend();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::AssetDatabase::Clear();
     };
     run([] {
@@ -537,7 +538,7 @@ TEST(SaveControllerRuns, AValueSavedInOneRunIsReadInTheNext) {
         SaveController::SetPlayerCoins(1340);
         SaveController::SetUnlockedSkins({0, 4});
         SaveController::SetCurrentSavedLevel(6);
-        EXPECT_TRUE(SaveController::IsDirty());
+        EXPECT_TRUE(GameTestHooks::SaveIsDirty());
     });
     run([] {
         EXPECT_EQ(SaveController::PlayerCoins(1000), 1340);

@@ -29,6 +29,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing {
 
@@ -36,7 +37,7 @@ class ServicesFixture : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
         engine::AssetDatabase::Clear();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         disk_ = std::make_shared<engine::MemoryPreferencesDisk>();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>(disk_));
         auto device = std::make_unique<engine::TestDeviceBackend>();
@@ -60,7 +61,7 @@ protected:
     void TearDown() override {
         EngineFixture::TearDown();
         log_.reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
         engine::Device::Reset();
         engine::Http::SetBackend(nullptr);

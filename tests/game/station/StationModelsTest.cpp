@@ -26,6 +26,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -37,7 +38,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class StationModels : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         EngineFixture::SetUp();
         ASSERT_EQ(engine::AssetDatabase::LoadDirectory(std::string(QH_ASSETS_DIR) + "/shaders"), 0);
@@ -48,7 +49,7 @@ protected:
     void TearDown() override {
         materials_.clear();
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
         engine::Input::Reset();
     }

@@ -24,6 +24,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -31,7 +32,7 @@ namespace {
 class StationShop : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         EngineFixture::SetUp();
         Engine().Start(-1);
@@ -39,7 +40,7 @@ protected:
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
         engine::Time::setTimeScale(1.0f);
         engine::Input::Reset();

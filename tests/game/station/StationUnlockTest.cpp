@@ -21,6 +21,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Preferences.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 class StationUnlock : public traintest::TrainWorld {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         phone_.emplace();
         ASSERT_TRUE(engine::AudioSystem::Open(engine::AudioOutput::Loopback));
@@ -40,7 +41,7 @@ protected:
         TrainWorld::TearDown();
         engine::AudioSystem::Close();
         phone_.reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
     }
     void Fresh() {

@@ -16,6 +16,7 @@
 #include "game/RecordingPhone.h"
 #include "game/level/LevelTestWorld.h"
 #include "engine/platform/Preferences.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 class SettingsAndDevPanels : public leveltest::LevelWorld {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         phone_.emplace();
         LevelWorld::SetUp();
@@ -33,7 +34,7 @@ protected:
         LevelManager::OnLevelLoadedEvent.Clear();
         LevelManager::OnPassengerAddedEvent.Clear();
         phone_.reset();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
     }
     int Vibrations() const { return phone_->Vibrations(); }

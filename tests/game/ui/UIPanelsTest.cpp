@@ -18,6 +18,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
+#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -25,14 +26,14 @@ namespace {
 class UIPanels : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
         EngineFixture::SetUp();
         Engine().Start(-1);
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        SaveController::ResetStaticStateForTests();
+        GameTestHooks::ResetSaveController();
         engine::Preferences::ReleaseBackend();
         engine::Time::setTimeScale(1.0f);
     }
