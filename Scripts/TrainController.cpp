@@ -95,7 +95,7 @@ void TrainController::Start() {
 
     std::vector<engine::Ref<IntersectionManager>> intersections;
     for (IntersectionManager* m : engine::FindObjectsOfType<IntersectionManager>(true)) intersections.emplace_back(m);
-    crossing_.SetIntersections(std::move(intersections));
+    crossing_->SetIntersections(std::move(intersections));
 
     DiscoverWagons();
     RepositionDiscoveredWagons();
@@ -133,8 +133,8 @@ void TrainController::SanitizeTuning() {
 }
 
 void TrainController::ClearRailState() {
-    crossing_.Clear();
-    pathChain_.Clear();
+    crossing_->Clear();
+    pathChain_->Clear();
     currentStopperRail = nullptr;
     lastActivatedPath = nullptr;
     isWaitingAtStopper = false;
@@ -188,7 +188,7 @@ float TrainController::GetCruiseSpeed() const {
             "TopSpeed is using its built-in fallback of 10 instead of the configured value.");
     }
     const float top = GameSettingsManager::TopSpeed();
-    if (crossing_.SlowsTrain()) return top * intersectionSpeedMultiplier;
+    if (crossing_->SlowsTrain()) return top * intersectionSpeedMultiplier;
     return top;
 }
 
@@ -206,7 +206,7 @@ void TrainController::ResumeAfterGoalCompletionPickup() {
 }
 
 void TrainController::EndIntersectionStopperCooldown() {
-    TurnStoppersBackOn(crossing_.EndCooldown(intersectionReleaseDistance));
+    TurnStoppersBackOn(crossing_->EndCooldown(intersectionReleaseDistance));
 }
 
 void TrainController::TurnStoppersBackOn(IntersectionManager* intersection) {

@@ -158,7 +158,7 @@ private:
 
     // decisions
     void HandleFrontContact(engine::Transform* hitWaypoint);
-    void RememberContact(engine::Transform* piece, bool actedOn = true) { contacts_.Remember(piece, actedOn); }
+    void RememberContact(engine::Transform* piece, bool actedOn = true) { contacts_->Remember(piece, actedOn); }
     void SteerTowards(engine::Transform* piece);
     void IgnoreActiveIntersectionStopper(Rails* stopper);
     void HaltOnStopper(Rails* stopper);
@@ -225,14 +225,16 @@ private:
     RailNetwork railNetwork;
     std::vector<HistoryPoint> locomotiveHistory;
 
-    TrainSteering steering_;
-    PathChain pathChain_;
-    IntersectionCrossing crossing_;
-    ContactMemory contacts_;
-    SensorSweep sensorSweep_;
-    SwipeGesture swipe_;
-    HelperHandTimer helperHand_;
-    CarSpacing spacing_;
+    // The parts hold run-time state only: a copy of the train starts each afresh.
+    engine::NonCopied<TrainSteering> steering_;
+    engine::NonCopied<PathChain> pathChain_;
+    engine::NonCopied<IntersectionCrossing> crossing_;
+    engine::NonCopied<ContactMemory> contacts_;
+    engine::NonCopied<SensorSweep> sensorSweep_;
+    engine::NonCopied<SwipeGesture> swipe_;
+    engine::NonCopied<HelperHandTimer> helperHand_;
+    engine::NonCopied<CarSpacing> spacing_;
+    // Copied: the pair asked for on a template (the station re-skins the train's template) stands in its copies.
     TrainSkinState skins_;
 };
 

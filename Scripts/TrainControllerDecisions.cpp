@@ -39,7 +39,7 @@ void TrainController::OnFrontSensorEnter(engine::Transform* hitWaypoint) {
     if (!hitWaypoint) return;
     // The trigger and the sweep both see the stretch the sensor travelled, and the sweep starts on the piece
     // the train just left: a rail piece acted on a moment ago is the same contact again.
-    if (hitWaypoint->GetComponent<Rails>() && contacts_.IsRepeat(hitWaypoint)) return;
+    if (hitWaypoint->GetComponent<Rails>() && contacts_->IsRepeat(hitWaypoint)) return;
     HandleFrontContact(hitWaypoint);
 }
 
@@ -57,31 +57,31 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
     if (isCrashed || isLevelComplete) return;
 
     if (rail->railType != Rails::RailType::Stopper) {
-        if (pathChain_.IsFollowing()) {
-            if (pathChain_.Contains(hitWaypoint)) {
+        if (pathChain_->IsFollowing()) {
+            if (pathChain_->Contains(hitWaypoint)) {
                 RememberContact(hitWaypoint, false);
                 return;
             }
-            pathChain_.SetPendingRail(hitWaypoint);
+            pathChain_->SetPendingRail(hitWaypoint);
             RememberContact(hitWaypoint);
             return;
         }
         if (rail->railType == Rails::RailType::Normal) {
-            if (pathChain_.IsCurveLocked()) return;
+            if (pathChain_->IsCurveLocked()) return;
             RememberContact(hitWaypoint);
             SteerTowards(hitWaypoint);
             return;
         }
-        const bool lockEnded = pathChain_.CountCurveContact();
+        const bool lockEnded = pathChain_->CountCurveContact();
         RememberContact(hitWaypoint);
         SteerTowards(hitWaypoint);
         if (lockEnded) CheckForOverlappingNormalRailAfterCurveLock();
         return;
     }
 
-    pathChain_.ClearCurveLock();
+    pathChain_->ClearCurveLock();
     RememberContact(hitWaypoint);
-    if (IntersectionManager* crossing = crossing_.Active(); crossing && crossing->ContainsStopper(rail)) {
+    if (IntersectionManager* crossing = crossing_->Active(); crossing && crossing->ContainsStopper(rail)) {
         IgnoreActiveIntersectionStopper(rail);
         return;
     }
@@ -91,7 +91,7 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
 void TrainController::SteerTowards(engine::Transform* piece) {
     steeringTarget = piece;
     targetSpeed = GetCruiseSpeed();
-    if (crossing_.Active()) currentSpeed = targetSpeed;
+    if (crossing_->Active()) currentSpeed = targetSpeed;
 }
 
 void TrainController::LogCrashContact(engine::Transform* hit) const {
@@ -108,17 +108,17 @@ void TrainController::LogCrashContact(engine::Transform* hit) const {
 }
 
 void TrainController::IgnoreActiveIntersectionStopper(Rails* stopper) {
-    if (crossing_.PassStopper(stopper)) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
+    if (crossing_->PassStopper(stopper)) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("Stopper '{}' IGNORED: inside active intersection '{}' (entry stopper '{}', speed restored: {})",
-                                    NameOf(stopper), NameOf(crossing_.Active()), NameOf(crossing_.EntryStopper()),
-                                    crossing_.SpeedRestored() ? "True" : "False"));
+                                    NameOf(stopper), NameOf(crossing_->Active()), NameOf(crossing_->EntryStopper()),
+                                    crossing_->SpeedRestored() ? "True" : "False"));
     }
 }
 
 void TrainController::HaltOnStopper(Rails* stopper) {
-    crossing_.Leave();
-    pathChain_.Clear();
+    crossing_->Leave();
+    pathChain_->Clear();
     if (engine::GameObject* path = lastActivatedPath.Get()) path->SetActive(false);
     lastActivatedPath = nullptr;
     StopBody();
@@ -139,7 +139,7 @@ void TrainController::HaltOnStopper(Rails* stopper) {
                       engine::Time::unscaledTime(), heading.x, heading.z);
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("STOP at '{}' (intersection '{}'), wagons: {}", NameOf(stopper),
-                                    NameOf(crossing_.FindForStopper(stopper)),
+                                    NameOf(crossing_->FindForStopper(stopper)),
                                     static_cast<int>(trainSegments.size()) - 1));
     }
     if (!stopper->pathRight && !stopper->pathLeft && !stopper->pathForward) {
@@ -188,11 +188,11 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     BuildPathChain(chosenPath);
 
     Rails* pathRail = chosenPath->GetComponent<Rails>();
-    pathChain_.LockCurve(pathChain_.IsEmpty() && pathRail && pathRail->railType == Rails::RailType::Curve
+    pathChain_->LockCurve(pathChain_->IsEmpty() && pathRail && pathRail->railType == Rails::RailType::Curve
                              ? std::max(curveChainLength - 1, 0)
                              : 0);
 
-    engine::Transform* firstTarget = pathChain_.IsEmpty() ? chosenPath : pathChain_.First();
+    engine::Transform* firstTarget = pathChain_->IsEmpty() ? chosenPath : pathChain_->First();
     engine::Vector3 v = firstTarget->Position() - transform()->Position();
     if (glm::dot(v, v) <= 0.001f && currentStopperRail) v = chosenPath->Position() - currentStopperRail->transform()->Position();
     engine::Vector3 heading;
@@ -206,10 +206,10 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     }
     if (heading.x * heading.x + heading.z * heading.z < 1e-4f) heading = transform()->Forward();
     const float headingLength = glm::length(heading);
-    steering_.SetHeading(headingLength > 1e-5f ? heading / headingLength : engine::Vector3(0.0f));
+    steering_->SetHeading(headingLength > 1e-5f ? heading / headingLength : engine::Vector3(0.0f));
     // At once, as a teleport of the body, so that the sensor stands where the snap put it before the sweep
     // position is taken.
-    const engine::Quaternion snapped = engine::Math::LookRotation(steering_.Heading(), engine::kUp);
+    const engine::Quaternion snapped = engine::Math::LookRotation(steering_->Heading(), engine::kUp);
     if (engine::Rigidbody* body = rb.Get()) {
         body->SetRotation(snapped);
     } else {
@@ -218,23 +218,23 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     SyncSensorSweepPosition();
     steeringTarget = firstTarget;
 
-    EnterIntersection(crossing_.FindForStopper(currentStopperRail.Get()));
+    EnterIntersection(crossing_->FindForStopper(currentStopperRail.Get()));
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("SWIPE from '{}' -> path '{}', curve lock {}, path nodes {} ({}), active intersection '{}'",
                                     NameOf(currentStopperRail.Get()), chosenPath->gameObject()->Name(),
-                                    pathChain_.CurveLockRemaining(), pathChain_.Nodes().size(), pathChain_.Describe(),
-                                    NameOf(crossing_.Active(), "NONE (stopper not listed in any IntersectionManager)")));
+                                    pathChain_->CurveLockRemaining(), pathChain_->Nodes().size(), pathChain_->Describe(),
+                                    NameOf(crossing_->Active(), "NONE (stopper not listed in any IntersectionManager)")));
     }
     currentSpeed = targetSpeed = GetCruiseSpeed();
     if (Rails* stopper = currentStopperRail.Get()) stopper->HideIndicators();
     isWaitingAtStopper = false;
     currentStopperRail = nullptr;
-    if (helperHand_.Reset()) HideHelperHand();
+    if (helperHand_->Reset()) HideHelperHand();
 }
 
 void TrainController::EnterIntersection(IntersectionManager* intersection) {
     const IntersectionCrossing::Entered entered =
-        crossing_.Enter(intersection, currentStopperRail.Get(), CalculateIntersectionClearDistance());
+        crossing_->Enter(intersection, currentStopperRail.Get(), CalculateIntersectionClearDistance());
     if (entered.stoppersBackOn) entered.stoppersBackOn->SetStoppersActive(true);
     if (entered.stoppersOff) entered.stoppersOff->SetStoppersActive(false);
 }
@@ -242,7 +242,7 @@ void TrainController::EnterIntersection(IntersectionManager* intersection) {
 void TrainController::BuildPathChain(engine::Transform* chosenPath) {
     const engine::Vector3 from =
         currentStopperRail ? currentStopperRail->transform()->Position() : transform()->Position();
-    switch (pathChain_.Build(chosenPath, from)) {
+    switch (pathChain_->Build(chosenPath, from)) {
         case PathChain::Built::NoPieces:
             engine::Log::Warning("[LOCO] Path '{}' has no rail pieces: the train steers to the path object itself.",
                                  chosenPath->gameObject()->Name());
@@ -256,7 +256,7 @@ void TrainController::BuildPathChain(engine::Transform* chosenPath) {
 }
 
 void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engine::Transform>>& finishedNodes) {
-    engine::Ref<engine::Transform> candidate = pathChain_.TakePendingRail();
+    engine::Ref<engine::Transform> candidate = pathChain_->TakePendingRail();
     if (engine::Transform* c = candidate.Get(); c && c->gameObject()->ActiveInHierarchy() && !Contains(finishedNodes, c)) {
         const engine::Vector3 p = c->Position();
         if (logIntersectionDecisions) {
@@ -268,7 +268,7 @@ void TrainController::PickRailAfterPathChain(const std::vector<engine::Ref<engin
     }
     TrainSensor* sensor = sensorFront.Get();
     if (!sensor) return;
-    const engine::Vector3 f = steering_.FlatForward(transform()->Forward());
+    const engine::Vector3 f = steering_->FlatForward(transform()->Forward());
     const engine::Vector3 origin = transform()->Position();
     Rails* best = nullptr;
     float bestScore = 0.0f;
@@ -321,7 +321,7 @@ void TrainController::LogRunState() const {
         "RUN STATE at loco start: level index {}, TrainControllers {}, WagonControllers {}, IntersectionManagers {}, "
         "Rails total {} (stoppers {}, active {}; normals {}, inactive {}; curves {}), timeScale {}, fixedDeltaTime {}",
         manager ? manager->CurrentLevelIndex() : -1, engine::FindObjectsOfType<TrainController>(true).size(),
-        engine::FindObjectsOfType<WagonController>(true).size(), crossing_.IntersectionCount(), all.size(), stoppers,
+        engine::FindObjectsOfType<WagonController>(true).size(), crossing_->IntersectionCount(), all.size(), stoppers,
         activeStoppers, normals, inactiveNormals, curves, engine::Time::timeScale(), engine::Time::fixedDeltaTime()));
 }
 

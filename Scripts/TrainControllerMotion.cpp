@@ -40,7 +40,7 @@ void TrainController::FixedUpdate() {
     CatchUpSensorDetection();
     RecordLocomotiveHistory();
     UpdateIntersectionStopperCooldown();
-    contacts_.Travel(currentSpeed * engine::Time::fixedDeltaTime());
+    contacts_->Travel(currentSpeed * engine::Time::fixedDeltaTime());
 }
 
 void TrainController::StopBody() {
@@ -58,11 +58,11 @@ void TrainController::SpeedControlEngine() {
 }
 
 void TrainController::AdvancePathChain() {
-    if (!pathChain_.IsFollowing()) return;
+    if (!pathChain_->IsFollowing()) return;
     const float reach = std::max(pathNodeReachDistance, currentSpeed * engine::Time::fixedDeltaTime() * 1.5f);
     const engine::Vector3 p = transform()->Position();
-    const size_t count = pathChain_.Nodes().size();
-    const PathChain::Step step = pathChain_.Advance(p, reach);
+    const size_t count = pathChain_->Nodes().size();
+    const PathChain::Step step = pathChain_->Advance(p, reach);
     if (logIntersectionDecisions) {
         for (const PathChain::ReachedNode& node : step.reached) {
             LogIntersection(fmt::format("Path node {}/{} reached at ({:.2f},{:.2f}), train at ({:.2f},{:.2f}), speed {:.1f}",
@@ -80,7 +80,7 @@ void TrainController::AdvancePathChain() {
 }
 
 void TrainController::MoveTowards(const engine::Vector3& direction) {
-    const engine::Vector3 aim = steering_.Aim(
+    const engine::Vector3 aim = steering_->Aim(
         direction, transform()->Forward(), {waypointReachedDistance, railNodeHeightAboveTrainPivot, maxClimbSlope});
     const engine::Quaternion target = engine::Math::LookRotation(aim, engine::kUp);
     const float maxDegrees = TrainSteering::MaxTurnDegrees(turnDegreesPerSecondAtReferenceSpeed, referenceSpeedForTurnRate,
@@ -99,9 +99,9 @@ void TrainController::MoveTowards(const engine::Vector3& direction) {
 void TrainController::CatchUpSensorDetection() {
     TrainSensor* sensor = sensorFront.Get();
     if (!sensor) return;
-    const std::optional<SensorSweep::Stretch> stretch = sensorSweep_.MoveTo(sensor->transform()->Position());
+    const std::optional<SensorSweep::Stretch> stretch = sensorSweep_->MoveTo(sensor->transform()->Position());
     if (!stretch) return;
-    const float radius = pathChain_.IsCurveLocked() ? sensorSweepRadius * 2.0f : sensorSweepRadius;
+    const float radius = pathChain_->IsCurveLocked() ? sensorSweepRadius * 2.0f : sensorSweepRadius;
     // Results come nearest along the sweep first.
     std::vector<engine::RaycastHit> hits = engine::Physics::SphereCastAll(
         stretch->origin, radius, stretch->direction, stretch->length, engine::Physics::DefaultRaycastLayers);
@@ -121,7 +121,7 @@ void TrainController::CatchUpSensorDetection() {
 }
 
 void TrainController::SyncSensorSweepPosition() {
-    if (TrainSensor* sensor = sensorFront.Get()) sensorSweep_.Reset(sensor->transform()->Position());
+    if (TrainSensor* sensor = sensorFront.Get()) sensorSweep_->Reset(sensor->transform()->Position());
 }
 
 void TrainController::RecordLocomotiveHistory() {
@@ -130,7 +130,7 @@ void TrainController::RecordLocomotiveHistory() {
 
 void TrainController::UpdateIntersectionStopperCooldown() {
     const IntersectionCrossing::Travelled travelled =
-        crossing_.Travel(currentSpeed * engine::Time::fixedDeltaTime(), intersectionReleaseDistance);
+        crossing_->Travel(currentSpeed * engine::Time::fixedDeltaTime(), intersectionReleaseDistance);
     TurnStoppersBackOn(travelled.stoppersBackOn);
     if (travelled.released) ReleaseActiveIntersection(travelled.released, travelled.snapToFullSpeed);
 }

@@ -41,7 +41,7 @@ void TrainController::UpdateHelperTimer() {
     if (!isWaitingAtStopper || !ui || !ui->uiHelper()) return;
     std::optional<float> waitTime;
     if (LevelManager* levels = LevelManager::Instance()) waitTime = levels->helperUIWaitTime;
-    switch (helperHand_.Tick(engine::Time::deltaTime(), ui->IsBlockingUIActive(), waitTime)) {
+    switch (helperHand_->Tick(engine::Time::deltaTime(), ui->IsBlockingUIActive(), waitTime)) {
         case HelperHandTimer::Action::Show: ui->uiHelper()->ShowHelper(); break;
         case HelperHandTimer::Action::Hide: ui->uiHelper()->HideHelper(); break;
         case HelperHandTimer::Action::None: break;
@@ -65,18 +65,18 @@ void TrainController::UpdateMovingAudioState() {
 void TrainController::TrackSwipeInput() {
     UIGameplay* hud = cachedUIGameplay.Get();
     if (!hud || !hud->gameObject()->ActiveInHierarchy()) {
-        swipe_.Cancel();
+        swipe_->Cancel();
         return;
     }
     if (engine::Input::GetMouseButtonDown(0)) {
         const engine::Vector2 position = engine::Input::MousePosition();
         const engine::RectTransform* area = hud->safeZoneArea.Get();
         if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(*area, position, cachedUICamera.Get())) {
-            swipe_.Press(position);
+            swipe_->Press(position);
         }
     }
-    if (!swipe_.IsTracking() || !engine::Input::GetMouseButtonUp(0)) return;
-    const engine::Vector2 delta = *swipe_.Release(engine::Input::MousePosition());
+    if (!swipe_->IsTracking() || !engine::Input::GetMouseButtonUp(0)) return;
+    const engine::Vector2 delta = *swipe_->Release(engine::Input::MousePosition());
     if (!isWaitingAtStopper || !currentStopperRail) return;
     if (std::sqrt(delta.x * delta.x + delta.y * delta.y) < GameSettingsManager::MinSwipeDistance()) return;
 
@@ -97,7 +97,7 @@ engine::Transform* TrainController::ParseSwipeToRelativePath(const engine::Vecto
     Rails* stopper = currentStopperRail.Get();
     if (!stopper) return nullptr;
     const engine::Vector3 forward = transform()->Forward();
-    engine::Vector2 heading(steering_.Heading().x, steering_.Heading().z);
+    engine::Vector2 heading(steering_->Heading().x, steering_->Heading().z);
     if (forward.x * forward.x + forward.z * forward.z > 1e-4f) {
         const float n = std::sqrt(forward.x * forward.x + forward.z * forward.z);
         heading = engine::Vector2(forward.x / n, forward.z / n);

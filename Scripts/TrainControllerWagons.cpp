@@ -93,11 +93,11 @@ engine::GameObject* TrainController::ResolveWagonPrefab(bool isGoldRail) {
 }
 
 float TrainController::UsableLength(float value, float fallback, std::string_view what) {
-    return spacing_.Usable(value, fallback, what, gameObject()->Name());
+    return spacing_->Usable(value, fallback, what, gameObject()->Name());
 }
 
 float TrainController::GetSegmentMeasuredLength(engine::Transform* segment) {
-    if (segment == transform()) return spacing_.LocomotiveLength(gameObject(), locomotiveSpacing);
+    if (segment == transform()) return spacing_->LocomotiveLength(gameObject(), locomotiveSpacing);
     WagonController* wagon = segment ? segment->GetComponent<WagonController>() : nullptr;
     if (!wagon) return UsableLength(wagonSpacing, 1.0f, "wagonSpacing");
     if (wagon->measuredLength < 0.0f) wagon->measuredLength = CarSpacing::MeasureLength(wagon->gameObject(), wagonSpacing);
@@ -106,12 +106,12 @@ float TrainController::GetSegmentMeasuredLength(engine::Transform* segment) {
 
 float TrainController::GetOrMeasurePrefabLength(engine::GameObject* prefab, float fallbackLength) {
     if (!prefab) return UsableLength(fallbackLength, 1.0f, "wagonSpacing");
-    if (const float* known = spacing_.PrefabLength(prefab)) return *known;
+    if (const float* known = spacing_->PrefabLength(prefab)) return *known;
     engine::GameObject* probe = engine::Instantiate(prefab, engine::Vector3(0.0f), engine::Math::Identity());
     // The probe is measured and gone before anything of it runs a frame.
     const float length = UsableLength(CarSpacing::MeasureLength(probe, fallbackLength), 1.0f, "wagonSpacing");
     engine::DestroyImmediate(probe);
-    spacing_.RememberPrefabLength(prefab, length);
+    spacing_->RememberPrefabLength(prefab, length);
     return length;
 }
 

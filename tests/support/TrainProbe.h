@@ -18,17 +18,17 @@ struct TrainProbe {
     float TargetSpeed() const { return train.targetSpeed; }
     bool IsPausedForGoalPickup() const { return train.isPausedForGoalPickup; }
     engine::Transform* SteeringTarget() const { return train.steeringTarget.Get(); }
-    IntersectionManager* ActiveIntersection() const { return train.crossing_.Active(); }
-    IntersectionManager* IntersectionCooldownTarget() const { return train.crossing_.CooldownTarget(); }
-    int CurveLockRemainingCount() const { return train.pathChain_.CurveLockRemaining(); }
-    const std::vector<engine::Ref<engine::Transform>>& PathChainNodes() const { return train.pathChain_.Nodes(); }
+    IntersectionManager* ActiveIntersection() const { return train.crossing_->Active(); }
+    IntersectionManager* IntersectionCooldownTarget() const { return train.crossing_->CooldownTarget(); }
+    int CurveLockRemainingCount() const { return train.pathChain_->CurveLockRemaining(); }
+    const std::vector<engine::Ref<engine::Transform>>& PathChainNodes() const { return train.pathChain_->Nodes(); }
     const std::vector<HistoryPoint>& LocomotiveHistory() const { return train.locomotiveHistory; }
     const std::vector<engine::Ref<engine::GameObject>>& SpawnedSkinModels() const { return train.skins_.models; }
     const RailNetwork& Network() const { return train.railNetwork; }
     int AppliedWagonSkin() const { return train.skins_.requestedWagon; }
     // The names of the rail pieces the front sensor acted on, in order, once the log is on.
-    const std::vector<std::string>& ContactLog() const { return train.contacts_.Log(); }
-    void SetContactLogEnabled(bool enabled) const { train.contacts_.SetLogEnabled(enabled); }
+    const std::vector<std::string>& ContactLog() const { return train.contacts_->Log(); }
+    void SetContactLogEnabled(bool enabled) const { train.contacts_->SetLogEnabled(enabled); }
 };
 
 }  // namespace Velmor::Quenderholt
