@@ -58,15 +58,15 @@ void TrainController::Awake() {
 }
 
 void TrainController::Start() {
-    rb = GetComponent<engine::Rigidbody>();
+    run_->rb = GetComponent<engine::Rigidbody>();
     EnsureCoinNose();
-    if (!rb) {
+    if (!run_->rb) {
         engine::Log::Error("[LOCO] No Rigidbody found on '{}': the locomotive is disabled.", gameObject()->Name());
         SetEnabled(false);
         return;
     }
-    rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
-    rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousSpeculative);
+    run_->rb->SetInterpolation(engine::RigidbodyInterpolation::Interpolate);
+    run_->rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousSpeculative);
     SanitizeTuning();
 
     FetchSkinDataFromProjectSettings();
@@ -82,8 +82,8 @@ void TrainController::Start() {
         ApplySkinsUnremembered(saved, saved);
     }
 
-    currentSpeed = 0.0f;
-    targetSpeed = GameSettingsManager::TopSpeed();
+    run_->currentSpeed = 0.0f;
+    run_->targetSpeed = GameSettingsManager::TopSpeed();
     ClearRailState();
 
     if (!selectedWagonPrefab && wagonSkinData && !wagonSkinData->wagonSkins.empty()) {
@@ -91,7 +91,7 @@ void TrainController::Start() {
     }
 
     Rails::ResolveOverlappingDestinationPoints(Rails::DefaultOverlapTolerance);
-    railNetwork.Build(manualRailConnectionRadius);
+    run_->railNetwork.Build(manualRailConnectionRadius);
 
     std::vector<engine::Ref<IntersectionManager>> intersections;
     for (IntersectionManager* m : engine::FindObjectsOfType<IntersectionManager>(true)) intersections.emplace_back(m);
@@ -99,7 +99,7 @@ void TrainController::Start() {
 
     DiscoverWagons();
     RepositionDiscoveredWagons();
-    for (const auto& segment : trainSegments) {
+    for (const auto& segment : run_->trainSegments) {
         if (segment) IgnoreCollisionsWithTrain(segment->gameObject());
     }
     CacheUIGameplay();
@@ -135,19 +135,19 @@ void TrainController::SanitizeTuning() {
 void TrainController::ClearRailState() {
     crossing_->Clear();
     pathChain_->Clear();
-    currentStopperRail = nullptr;
-    lastActivatedPath = nullptr;
-    isWaitingAtStopper = false;
+    run_->currentStopperRail = nullptr;
+    run_->lastActivatedPath = nullptr;
+    run_->isWaitingAtStopper = false;
 }
 
 // The locomotive first, then each active wagon that follows the car before; a wagon whose chain does not
 // lead to the locomotive is not part of the train.
 void TrainController::DiscoverWagons() {
-    trainSegments.clear();
-    trainSegments.emplace_back(transform());
+    run_->trainSegments.clear();
+    run_->trainSegments.emplace_back(transform());
     std::vector<WagonController*> wagons = engine::FindObjectsOfType<WagonController>(false);
     for (;;) {
-        engine::Transform* tail = trainSegments.back().Get();
+        engine::Transform* tail = run_->trainSegments.back().Get();
         WagonController* next = nullptr;
         for (WagonController* w : wagons) {
             if (w->targetToFollow.Get() == tail) {
@@ -158,9 +158,9 @@ void TrainController::DiscoverWagons() {
         if (!next) break;
         // A chain that loops back on itself would never end.
         bool already = false;
-        for (const auto& s : trainSegments) already = already || s.Get() == next->transform();
+        for (const auto& s : run_->trainSegments) already = already || s.Get() == next->transform();
         if (already) break;
-        trainSegments.emplace_back(next->transform());
+        run_->trainSegments.emplace_back(next->transform());
     }
 }
 
@@ -193,16 +193,16 @@ float TrainController::GetCruiseSpeed() const {
 }
 
 void TrainController::PauseForGoalCompletionPickup() {
-    if (isPausedForGoalPickup) return;
-    currentSpeed = 0.0f;
-    targetSpeed = 0.0f;
-    isPausedForGoalPickup = true;
+    if (run_->isPausedForGoalPickup) return;
+    run_->currentSpeed = 0.0f;
+    run_->targetSpeed = 0.0f;
+    run_->isPausedForGoalPickup = true;
 }
 
 void TrainController::ResumeAfterGoalCompletionPickup() {
-    if (!isPausedForGoalPickup) return;
-    isPausedForGoalPickup = false;
-    targetSpeed = GetCruiseSpeed();
+    if (!run_->isPausedForGoalPickup) return;
+    run_->isPausedForGoalPickup = false;
+    run_->targetSpeed = GetCruiseSpeed();
 }
 
 void TrainController::EndIntersectionStopperCooldown() {

@@ -93,8 +93,8 @@ public:
     void OnDisable() override;
 
     // --- set-up and state ---
-    const std::vector<engine::Ref<engine::Transform>>& TrainSegments() const { return trainSegments; }
-    bool HasStartedMoving() const { return currentSpeed > 0.01f; }
+    const std::vector<engine::Ref<engine::Transform>>& TrainSegments() const { return run_->trainSegments; }
+    bool HasStartedMoving() const { return run_->currentSpeed > 0.01f; }
     void PauseForGoalCompletionPickup();
     void ResumeAfterGoalCompletionPickup();
 
@@ -124,10 +124,10 @@ public:
     void TriggerCarBounce(engine::Transform* car);
 
     // --- read-only views for the level flow and the screens ---
-    bool IsWaitingAtStopper() const { return isWaitingAtStopper; }
-    bool IsCrashed() const { return isCrashed; }
+    bool IsWaitingAtStopper() const { return run_->isWaitingAtStopper; }
+    bool IsCrashed() const { return run_->isCrashed; }
     bool HasWon() const { return isLevelComplete; }
-    Rails* CurrentStopperRail() const { return currentStopperRail.Get(); }
+    Rails* CurrentStopperRail() const { return run_->currentStopperRail.Get(); }
     // The skin pair last asked for through ApplySkins (-1 before any), as requested, before clamping.
     int AppliedLocomotiveSkin() const { return skins_.requestedLocomotive; }
 
@@ -208,24 +208,26 @@ private:
     engine::Routine AnimateCarBounce(engine::Ref<engine::Transform> activeSkin);
     std::string CrashTrainId() const;
 
-    // --- run-time state ---
-    engine::Ref<engine::Rigidbody> rb;
-    std::vector<engine::Ref<engine::Transform>> trainSegments;  // the locomotive, then each wagon in order
-    engine::Ref<engine::Transform> steeringTarget;
-    float currentSpeed = 0.0f;
-    float targetSpeed = 0.0f;
-    bool isCrashed = false;
-    bool isPausedForGoalPickup = false;
-    bool isWaitingAtStopper = false;
-    engine::Ref<Rails> currentStopperRail;
-    engine::Ref<engine::GameObject> lastActivatedPath;
-    engine::Ref<UIGameplay> cachedUIGameplay;
-    engine::Ref<engine::Camera> cachedUICamera;
-    engine::Ref<engine::GameObject> sessionGoldWagonPrefab;
-    RailNetwork railNetwork;
-    std::vector<HistoryPoint> locomotiveHistory;
+    // --- run-time state: a copy of the train starts it afresh ---
+    struct RunState {
+        engine::Ref<engine::Rigidbody> rb;
+        std::vector<engine::Ref<engine::Transform>> trainSegments;  // the locomotive, then each wagon in order
+        engine::Ref<engine::Transform> steeringTarget;
+        float currentSpeed = 0.0f;
+        float targetSpeed = 0.0f;
+        bool isCrashed = false;
+        bool isPausedForGoalPickup = false;
+        bool isWaitingAtStopper = false;
+        engine::Ref<Rails> currentStopperRail;
+        engine::Ref<engine::GameObject> lastActivatedPath;
+        engine::Ref<UIGameplay> cachedUIGameplay;
+        engine::Ref<engine::Camera> cachedUICamera;
+        engine::Ref<engine::GameObject> sessionGoldWagonPrefab;
+        RailNetwork railNetwork;
+        std::vector<HistoryPoint> locomotiveHistory;
+    };
+    engine::NonCopied<RunState> run_;
 
-    // The parts hold run-time state only: a copy of the train starts each afresh.
     engine::NonCopied<TrainSteering> steering_;
     engine::NonCopied<PathChain> pathChain_;
     engine::NonCopied<IntersectionCrossing> crossing_;

@@ -46,7 +46,7 @@ void TrainController::OnFrontSensorEnter(engine::Transform* hitWaypoint) {
 void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
     if (!hitWaypoint) return;
     if (hitWaypoint->gameObject()->CompareTag("Train") && hitWaypoint != transform()) {
-        if (!isCrashed && !isLevelComplete) LogCrashContact(hitWaypoint);
+        if (!run_->isCrashed && !isLevelComplete) LogCrashContact(hitWaypoint);
         TriggerCrashSequence();
         return;
     }
@@ -54,7 +54,7 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
     if (!rail) return;
     // A crashed or won run takes no more decisions: a stopper met in the same sweep as the crash, or relayed
     // by the trigger afterwards, would otherwise show its arrows and play the stop sound.
-    if (isCrashed || isLevelComplete) return;
+    if (run_->isCrashed || isLevelComplete) return;
 
     if (rail->railType != Rails::RailType::Stopper) {
         if (pathChain_->IsFollowing()) {
@@ -89,9 +89,9 @@ void TrainController::HandleFrontContact(engine::Transform* hitWaypoint) {
 }
 
 void TrainController::SteerTowards(engine::Transform* piece) {
-    steeringTarget = piece;
-    targetSpeed = GetCruiseSpeed();
-    if (crossing_->Active()) currentSpeed = targetSpeed;
+    run_->steeringTarget = piece;
+    run_->targetSpeed = GetCruiseSpeed();
+    if (crossing_->Active()) run_->currentSpeed = run_->targetSpeed;
 }
 
 void TrainController::LogCrashContact(engine::Transform* hit) const {
@@ -99,16 +99,16 @@ void TrainController::LogCrashContact(engine::Transform* hit) const {
     const engine::Vector3 p = transform()->Position();
     // In whole degrees from 0 to 359, so a level train never reads "-0".
     const float pitch = engine::Math::Repeat(std::round(engine::Math::EulerAngles(transform()->Rotation()).x), 360.0f) + 0.0f;
-    engine::Transform* target = steeringTarget.Get();
+    engine::Transform* target = run_->steeringTarget.Get();
     engine::Log::Warning(
         "[LOCO] Crash: front sensor hit '{}' (tag Train) at ({:.2f}, {:.2f}, {:.2f}); train at ({:.2f}, {:.2f}, {:.2f}), "
         "speed {:.1f}, pitch {:.0f}, steeringTarget '{}'.",
-        hit->gameObject()->Name(), h.x, h.y, h.z, p.x, p.y, p.z, currentSpeed, pitch,
+        hit->gameObject()->Name(), h.x, h.y, h.z, p.x, p.y, p.z, run_->currentSpeed, pitch,
         target ? target->gameObject()->Name() : "none");
 }
 
 void TrainController::IgnoreActiveIntersectionStopper(Rails* stopper) {
-    if (crossing_->PassStopper(stopper)) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
+    if (crossing_->PassStopper(stopper)) run_->currentSpeed = run_->targetSpeed = GameSettingsManager::TopSpeed();
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("Stopper '{}' IGNORED: inside active intersection '{}' (entry stopper '{}', speed restored: {})",
                                     NameOf(stopper), NameOf(crossing_->Active()), NameOf(crossing_->EntryStopper()),
@@ -119,20 +119,20 @@ void TrainController::IgnoreActiveIntersectionStopper(Rails* stopper) {
 void TrainController::HaltOnStopper(Rails* stopper) {
     crossing_->Leave();
     pathChain_->Clear();
-    if (engine::GameObject* path = lastActivatedPath.Get()) path->SetActive(false);
-    lastActivatedPath = nullptr;
+    if (engine::GameObject* path = run_->lastActivatedPath.Get()) path->SetActive(false);
+    run_->lastActivatedPath = nullptr;
     StopBody();
     // The halt comes in a fixed step; an interpolated Transform still shows a pose short of it and would creep
     // on to the halting pose over the next frames. The train shows where it stopped at once.
-    if (engine::Rigidbody* body = rb.Get()) {
+    if (engine::Rigidbody* body = run_->rb.Get()) {
         body->SetPosition(body->Position());
         body->SetRotation(body->Rotation());
     }
 
-    steeringTarget = stopper->transform();
-    currentSpeed = targetSpeed = 0.0f;
-    isWaitingAtStopper = true;
-    currentStopperRail = stopper;
+    run_->steeringTarget = stopper->transform();
+    run_->currentSpeed = run_->targetSpeed = 0.0f;
+    run_->isWaitingAtStopper = true;
+    run_->currentStopperRail = stopper;
     // The time is the one a replay file counts in, so a scripted play can be written from a first run's log.
     const engine::Vector3 heading = transform()->Forward();
     engine::Log::Info("[LOCO] Waiting at stopper '{}' at {:.2f} s, heading ({:.2f}, {:.2f}).", NameOf(stopper),
@@ -140,7 +140,7 @@ void TrainController::HaltOnStopper(Rails* stopper) {
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("STOP at '{}' (intersection '{}'), wagons: {}", NameOf(stopper),
                                     NameOf(crossing_->FindForStopper(stopper)),
-                                    static_cast<int>(trainSegments.size()) - 1));
+                                    static_cast<int>(run_->trainSegments.size()) - 1));
     }
     if (!stopper->pathRight && !stopper->pathLeft && !stopper->pathForward) {
         engine::Log::Warning("[LOCO] Stopper '{}' has no path objects: the train cannot leave it.", NameOf(stopper));
@@ -164,7 +164,7 @@ void TrainController::CheckForOverlappingNormalRailAfterCurveLock() {
 
 void TrainController::DeactivateOverlappingNormals(engine::Transform* stopperTransform) {
     if (!stopperTransform) return;
-    Rails* waitingOn = currentStopperRail.Get();
+    Rails* waitingOn = run_->currentStopperRail.Get();
     std::vector<engine::Ref<Rails>> overlapping;
     for (engine::Collider* c : engine::Physics::OverlapSphere(stopperTransform->Position(), 0.2f)) {
         if (Rails* r = c->GetComponent<Rails>()) overlapping.emplace_back(r);
@@ -183,7 +183,7 @@ void TrainController::DeactivateOverlappingNormals(engine::Transform* stopperTra
 void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     if (!chosenPath) return;
     chosenPath->gameObject()->SetActive(true);
-    lastActivatedPath = chosenPath->gameObject();
+    run_->lastActivatedPath = chosenPath->gameObject();
     Rails::ResolveOverlappingDestinationPoints(Rails::DefaultOverlapTolerance);
     BuildPathChain(chosenPath);
 
@@ -194,7 +194,7 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
 
     engine::Transform* firstTarget = pathChain_->IsEmpty() ? chosenPath : pathChain_->First();
     engine::Vector3 v = firstTarget->Position() - transform()->Position();
-    if (glm::dot(v, v) <= 0.001f && currentStopperRail) v = chosenPath->Position() - currentStopperRail->transform()->Position();
+    if (glm::dot(v, v) <= 0.001f && run_->currentStopperRail) v = chosenPath->Position() - run_->currentStopperRail->transform()->Position();
     engine::Vector3 heading;
     if (glm::dot(v, v) > 0.001f) {
         const float length = glm::length(v);
@@ -210,38 +210,38 @@ void TrainController::ExecutePathTransition(engine::Transform* chosenPath) {
     // At once, as a teleport of the body, so that the sensor stands where the snap put it before the sweep
     // position is taken.
     const engine::Quaternion snapped = engine::Math::LookRotation(steering_->Heading(), engine::kUp);
-    if (engine::Rigidbody* body = rb.Get()) {
+    if (engine::Rigidbody* body = run_->rb.Get()) {
         body->SetRotation(snapped);
     } else {
         transform()->SetRotation(snapped);
     }
     SyncSensorSweepPosition();
-    steeringTarget = firstTarget;
+    run_->steeringTarget = firstTarget;
 
-    EnterIntersection(crossing_->FindForStopper(currentStopperRail.Get()));
+    EnterIntersection(crossing_->FindForStopper(run_->currentStopperRail.Get()));
     if (logIntersectionDecisions) {
         LogIntersection(fmt::format("SWIPE from '{}' -> path '{}', curve lock {}, path nodes {} ({}), active intersection '{}'",
-                                    NameOf(currentStopperRail.Get()), chosenPath->gameObject()->Name(),
+                                    NameOf(run_->currentStopperRail.Get()), chosenPath->gameObject()->Name(),
                                     pathChain_->CurveLockRemaining(), pathChain_->Nodes().size(), pathChain_->Describe(),
                                     NameOf(crossing_->Active(), "NONE (stopper not listed in any IntersectionManager)")));
     }
-    currentSpeed = targetSpeed = GetCruiseSpeed();
-    if (Rails* stopper = currentStopperRail.Get()) stopper->HideIndicators();
-    isWaitingAtStopper = false;
-    currentStopperRail = nullptr;
+    run_->currentSpeed = run_->targetSpeed = GetCruiseSpeed();
+    if (Rails* stopper = run_->currentStopperRail.Get()) stopper->HideIndicators();
+    run_->isWaitingAtStopper = false;
+    run_->currentStopperRail = nullptr;
     if (helperHand_->Reset()) HideHelperHand();
 }
 
 void TrainController::EnterIntersection(IntersectionManager* intersection) {
     const IntersectionCrossing::Entered entered =
-        crossing_->Enter(intersection, currentStopperRail.Get(), CalculateIntersectionClearDistance());
+        crossing_->Enter(intersection, run_->currentStopperRail.Get(), CalculateIntersectionClearDistance());
     if (entered.stoppersBackOn) entered.stoppersBackOn->SetStoppersActive(true);
     if (entered.stoppersOff) entered.stoppersOff->SetStoppersActive(false);
 }
 
 void TrainController::BuildPathChain(engine::Transform* chosenPath) {
     const engine::Vector3 from =
-        currentStopperRail ? currentStopperRail->transform()->Position() : transform()->Position();
+        run_->currentStopperRail ? run_->currentStopperRail->transform()->Position() : transform()->Position();
     switch (pathChain_->Build(chosenPath, from)) {
         case PathChain::Built::NoPieces:
             engine::Log::Warning("[LOCO] Path '{}' has no rail pieces: the train steers to the path object itself.",
@@ -301,7 +301,7 @@ void TrainController::ReleaseActiveIntersection(IntersectionManager* released, b
         LogIntersection(fmt::format("Released active intersection '{}' after leaving it (speed restored by exit stopper: {})",
                                     NameOf(released), snapToFullSpeed ? "False" : "True"));
     }
-    if (snapToFullSpeed) currentSpeed = targetSpeed = GameSettingsManager::TopSpeed();
+    if (snapToFullSpeed) run_->currentSpeed = run_->targetSpeed = GameSettingsManager::TopSpeed();
 }
 
 void TrainController::LogRunState() const {

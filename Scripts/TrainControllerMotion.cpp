@@ -28,48 +28,48 @@ bool IsUnder(const engine::Transform* t, const engine::Transform* ancestor) {
 }  // namespace
 
 void TrainController::FixedUpdate() {
-    if (isLevelComplete || isCrashed) return;
-    if (isWaitingAtStopper || isPausedForGoalPickup) {
+    if (isLevelComplete || run_->isCrashed) return;
+    if (run_->isWaitingAtStopper || run_->isPausedForGoalPickup) {
         StopBody();
         SyncSensorSweepPosition();
         return;
     }
     SpeedControlEngine();
     AdvancePathChain();
-    if (engine::Transform* target = steeringTarget.Get()) MoveTowards(target->Position() - transform()->Position());
+    if (engine::Transform* target = run_->steeringTarget.Get()) MoveTowards(target->Position() - transform()->Position());
     CatchUpSensorDetection();
     RecordLocomotiveHistory();
     UpdateIntersectionStopperCooldown();
-    contacts_->Travel(currentSpeed * engine::Time::fixedDeltaTime());
+    contacts_->Travel(run_->currentSpeed * engine::Time::fixedDeltaTime());
 }
 
 void TrainController::StopBody() {
-    if (engine::Rigidbody* body = rb.Get()) {
+    if (engine::Rigidbody* body = run_->rb.Get()) {
         body->SetVelocity(engine::Vector3(0.0f));
         body->SetAngularVelocity(engine::Vector3(0.0f));
     }
 }
 
 void TrainController::SpeedControlEngine() {
-    const float larger = std::max(std::fabs(currentSpeed), std::fabs(targetSpeed));
-    if (std::fabs(currentSpeed - targetSpeed) < std::max(1e-6f * larger, 1e-12f)) return;
-    currentSpeed = engine::Math::MoveTowards(currentSpeed, targetSpeed,
+    const float larger = std::max(std::fabs(run_->currentSpeed), std::fabs(run_->targetSpeed));
+    if (std::fabs(run_->currentSpeed - run_->targetSpeed) < std::max(1e-6f * larger, 1e-12f)) return;
+    run_->currentSpeed = engine::Math::MoveTowards(run_->currentSpeed, run_->targetSpeed,
                                              GameSettingsManager::AccelerationIncrement() * engine::Time::fixedDeltaTime());
 }
 
 void TrainController::AdvancePathChain() {
     if (!pathChain_->IsFollowing()) return;
-    const float reach = std::max(pathNodeReachDistance, currentSpeed * engine::Time::fixedDeltaTime() * 1.5f);
+    const float reach = std::max(pathNodeReachDistance, run_->currentSpeed * engine::Time::fixedDeltaTime() * 1.5f);
     const engine::Vector3 p = transform()->Position();
     const size_t count = pathChain_->Nodes().size();
     const PathChain::Step step = pathChain_->Advance(p, reach);
     if (logIntersectionDecisions) {
         for (const PathChain::ReachedNode& node : step.reached) {
             LogIntersection(fmt::format("Path node {}/{} reached at ({:.2f},{:.2f}), train at ({:.2f},{:.2f}), speed {:.1f}",
-                                        node.number, count, node.position.x, node.position.z, p.x, p.z, currentSpeed));
+                                        node.number, count, node.position.x, node.position.z, p.x, p.z, run_->currentSpeed));
         }
     }
-    steeringTarget = step.target;
+    run_->steeringTarget = step.target;
     if (!step.ended) return;
     // The sweep still reaches the last nodes of the turn: they are behind the train now, not a new target.
     for (const auto& node : step.finished) {
@@ -84,13 +84,13 @@ void TrainController::MoveTowards(const engine::Vector3& direction) {
         direction, transform()->Forward(), {waypointReachedDistance, railNodeHeightAboveTrainPivot, maxClimbSlope});
     const engine::Quaternion target = engine::Math::LookRotation(aim, engine::kUp);
     const float maxDegrees = TrainSteering::MaxTurnDegrees(turnDegreesPerSecondAtReferenceSpeed, referenceSpeedForTurnRate,
-                                                           currentSpeed, engine::Time::fixedDeltaTime());
-    const engine::Quaternion from = rb ? rb->Rotation() : transform()->Rotation();
+                                                           run_->currentSpeed, engine::Time::fixedDeltaTime());
+    const engine::Quaternion from = run_->rb ? run_->rb->Rotation() : transform()->Rotation();
     const engine::Quaternion next = TrainSteering::Turn(from, target, maxDegrees);
 
-    if (engine::Rigidbody* body = rb.Get()) {
+    if (engine::Rigidbody* body = run_->rb.Get()) {
         body->MoveRotation(next);
-        body->SetVelocity(next * engine::kForward * currentSpeed);
+        body->SetVelocity(next * engine::kForward * run_->currentSpeed);
     } else {
         transform()->SetRotation(next);
     }
@@ -114,7 +114,7 @@ void TrainController::CatchUpSensorDetection() {
         if (!collider || !collider->IsTrigger()) continue;
         if (IsUnder(collider->transform(), transform())) continue;
         engine::Transform* t = hitTransform.Get();
-        if (!t || t == steeringTarget.Get()) continue;
+        if (!t || t == run_->steeringTarget.Get()) continue;
         if (!collider->GetComponent<Rails>() && !collider->gameObject()->CompareTag("Train")) continue;
         OnFrontSensorEnter(t);
     }
@@ -125,18 +125,18 @@ void TrainController::SyncSensorSweepPosition() {
 }
 
 void TrainController::RecordLocomotiveHistory() {
-    WagonController::RecordAndTrim(locomotiveHistory, transform()->Position(), transform()->Rotation());
+    WagonController::RecordAndTrim(run_->locomotiveHistory, transform()->Position(), transform()->Rotation());
 }
 
 void TrainController::UpdateIntersectionStopperCooldown() {
     const IntersectionCrossing::Travelled travelled =
-        crossing_->Travel(currentSpeed * engine::Time::fixedDeltaTime(), intersectionReleaseDistance);
+        crossing_->Travel(run_->currentSpeed * engine::Time::fixedDeltaTime(), intersectionReleaseDistance);
     TurnStoppersBackOn(travelled.stoppersBackOn);
     if (travelled.released) ReleaseActiveIntersection(travelled.released, travelled.snapToFullSpeed);
 }
 
 void TrainController::SetBodyRotation(const engine::Quaternion& rotation) {
-    if (engine::Rigidbody* body = rb.Get()) {
+    if (engine::Rigidbody* body = run_->rb.Get()) {
         body->MoveRotation(rotation);
     } else {
         transform()->SetRotation(rotation);

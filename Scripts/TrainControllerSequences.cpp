@@ -37,8 +37,8 @@ std::string TrainController::CrashTrainId() const {
 }
 
 void TrainController::TriggerCrashSequence() {
-    if (isCrashed || isLevelComplete) return;
-    isCrashed = true;
+    if (run_->isCrashed || isLevelComplete) return;
+    run_->isCrashed = true;
     HapticManager::PlayStrong();
     if (AudioManager* audio = AudioManager::Instance()) {
         audio->StopTrainMovingSound();
@@ -50,7 +50,7 @@ void TrainController::TriggerCrashSequence() {
         engine::GameObject* slot = Particles_SpawnPoint.Get();
         particles->PlayCrashParticles(particlesData, slot ? slot->transform() : nullptr, transform(), CrashTrainId());
     }
-    currentSpeed = targetSpeed = 0.0f;
+    run_->currentSpeed = run_->targetSpeed = 0.0f;
     StopBody();
     if (CameraController* camera = engine::FindObjectOfType<CameraController>()) camera->TriggerShake(kShakeDuration, kShakeMagnitude);
     StartRoutine(DelayedLoseSequence());
@@ -62,10 +62,10 @@ engine::Routine TrainController::DelayedLoseSequence() {
 }
 
 void TrainController::TriggerVictorySequence(std::function<void()> onComplete) {
-    if (isLevelComplete || isCrashed) return;
+    if (isLevelComplete || run_->isCrashed) return;
     isLevelComplete = true;
     if (AudioManager* audio = AudioManager::Instance()) audio->StopTrainMovingSound();
-    currentSpeed = targetSpeed = 0.0f;
+    run_->currentSpeed = run_->targetSpeed = 0.0f;
     StopBody();
     StartRoutine(VictoryWaveRoutine(std::move(onComplete)));
 }
@@ -76,7 +76,7 @@ engine::Routine TrainController::VictoryWaveRoutine(std::function<void()> onComp
     std::vector<WagonController*> wagons = engine::FindObjectsOfType<WagonController>(false);
     DiscoverWagons();
     for (WagonController* w : wagons) w->SetEnabled(false);
-    const std::vector<engine::Ref<engine::Transform>> snapshot = trainSegments;
+    const std::vector<engine::Ref<engine::Transform>> snapshot = run_->trainSegments;
     for (const auto& car : snapshot) {
         if (car) car->SetLocalScale(engine::Vector3(1.0f));
     }
@@ -119,7 +119,7 @@ engine::Routine TrainController::AnimateElevateWave(engine::Ref<engine::Transfor
 }
 
 void TrainController::TriggerCarBounce(engine::Transform*) {
-    for (const auto& car : trainSegments) {
+    for (const auto& car : run_->trainSegments) {
         engine::Transform* t = car.Get();
         if (!t) continue;
         engine::Transform* body = nullptr;

@@ -20,16 +20,16 @@
 namespace Velmor::Quenderholt {
 
 void TrainController::CacheUIGameplay() {
-    cachedUIGameplay = engine::FindObjectOfType<UIGameplay>(true);
-    cachedUICamera = nullptr;
-    if (!cachedUIGameplay) return;
-    const engine::Canvas* canvas = cachedUIGameplay->GetComponentInParent<engine::Canvas>(true);
+    run_->cachedUIGameplay = engine::FindObjectOfType<UIGameplay>(true);
+    run_->cachedUICamera = nullptr;
+    if (!run_->cachedUIGameplay) return;
+    const engine::Canvas* canvas = run_->cachedUIGameplay->GetComponentInParent<engine::Canvas>(true);
     if (canvas) canvas = canvas->rootCanvas();
-    if (canvas && canvas->renderMode == engine::RenderMode::ScreenSpaceCamera) cachedUICamera = canvas->worldCamera;
+    if (canvas && canvas->renderMode == engine::RenderMode::ScreenSpaceCamera) run_->cachedUICamera = canvas->worldCamera;
 }
 
 void TrainController::Update() {
-    if (!isLevelComplete && !isCrashed) {
+    if (!isLevelComplete && !run_->isCrashed) {
         TrackSwipeInput();
         UpdateHelperTimer();
     }
@@ -38,7 +38,7 @@ void TrainController::Update() {
 
 void TrainController::UpdateHelperTimer() {
     UIManager* ui = UIManager::Instance();
-    if (!isWaitingAtStopper || !ui || !ui->uiHelper()) return;
+    if (!run_->isWaitingAtStopper || !ui || !ui->uiHelper()) return;
     std::optional<float> waitTime;
     if (LevelManager* levels = LevelManager::Instance()) waitTime = levels->helperUIWaitTime;
     switch (helperHand_->Tick(engine::Time::deltaTime(), ui->IsBlockingUIActive(), waitTime)) {
@@ -55,7 +55,7 @@ void TrainController::HideHelperHand() {
 void TrainController::UpdateMovingAudioState() {
     AudioManager* audio = AudioManager::Instance();
     if (!audio) return;
-    if (isCrashed || isLevelComplete || isWaitingAtStopper || currentSpeed <= 0.1f) {
+    if (run_->isCrashed || isLevelComplete || run_->isWaitingAtStopper || run_->currentSpeed <= 0.1f) {
         audio->StopTrainMovingSound();
     } else {
         audio->StartTrainMovingSound();
@@ -63,7 +63,7 @@ void TrainController::UpdateMovingAudioState() {
 }
 
 void TrainController::TrackSwipeInput() {
-    UIGameplay* hud = cachedUIGameplay.Get();
+    UIGameplay* hud = run_->cachedUIGameplay.Get();
     if (!hud || !hud->gameObject()->ActiveInHierarchy()) {
         swipe_->Cancel();
         return;
@@ -71,13 +71,13 @@ void TrainController::TrackSwipeInput() {
     if (engine::Input::GetMouseButtonDown(0)) {
         const engine::Vector2 position = engine::Input::MousePosition();
         const engine::RectTransform* area = hud->safeZoneArea.Get();
-        if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(*area, position, cachedUICamera.Get())) {
+        if (!area || engine::RectTransformUtility::RectangleContainsScreenPoint(*area, position, run_->cachedUICamera.Get())) {
             swipe_->Press(position);
         }
     }
     if (!swipe_->IsTracking() || !engine::Input::GetMouseButtonUp(0)) return;
     const engine::Vector2 delta = *swipe_->Release(engine::Input::MousePosition());
-    if (!isWaitingAtStopper || !currentStopperRail) return;
+    if (!run_->isWaitingAtStopper || !run_->currentStopperRail) return;
     if (std::sqrt(delta.x * delta.x + delta.y * delta.y) < GameSettingsManager::MinSwipeDistance()) return;
 
     engine::Transform* chosen = ParseSwipeToRelativePath(delta);
@@ -90,11 +90,11 @@ void TrainController::TrackSwipeInput() {
     engine::Log::Warning(
         "[LOCO] Swipe registered, but chosenPath was null! Check the path assignments (pathForward, pathLeft, "
         "pathRight) of stopper '{}' in the editor.",
-        currentStopperRail->gameObject()->Name());
+        run_->currentStopperRail->gameObject()->Name());
 }
 
 engine::Transform* TrainController::ParseSwipeToRelativePath(const engine::Vector2& delta) const {
-    Rails* stopper = currentStopperRail.Get();
+    Rails* stopper = run_->currentStopperRail.Get();
     if (!stopper) return nullptr;
     const engine::Vector3 forward = transform()->Forward();
     engine::Vector2 heading(steering_->Heading().x, steering_->Heading().z);

@@ -27,10 +27,10 @@ std::vector<engine::Collider*> ActiveColliders(engine::GameObject* root) {
 void TrainController::AddNewWagon(bool isGoldRail) { AddNewWagons(1, isGoldRail); }
 
 void TrainController::AddNewWagons(int count, bool isGoldRail) {
-    if (count < 1 || trainSegments.empty()) return;
+    if (count < 1 || run_->trainSegments.empty()) return;
     engine::GameObject* prefab = ResolveWagonPrefab(isGoldRail);
     if (!prefab) return;
-    engine::Transform* last = trainSegments.back().Get();
+    engine::Transform* last = run_->trainSegments.back().Get();
     if (!last) return;
 
     const float lastLength = GetSegmentMeasuredLength(last);
@@ -56,7 +56,7 @@ void TrainController::AddNewWagons(int count, bool isGoldRail) {
         follower->measuredLength = newLength;
         follower->InitHistory(position, rotation, leader->Position(), leader->Rotation());
 
-        trainSegments.emplace_back(wagon->transform());
+        run_->trainSegments.emplace_back(wagon->transform());
         leader = wagon->transform();
     }
 }
@@ -73,16 +73,16 @@ void TrainController::OnCoinCollected(int coinsPerWagon, int amount) {
 engine::GameObject* TrainController::ResolveWagonPrefab(bool isGoldRail) {
     engine::GameObject* prefab = selectedWagonPrefab.Get();
     if (isGoldRail && wagonSkinData) {
-        if (!sessionGoldWagonPrefab) {
+        if (!run_->sessionGoldWagonPrefab) {
             std::vector<engine::GameObject*> candidates;
             for (const WagonSkinEntry& entry : wagonSkinData->wagonSkins) {
                 if (entry.isGoldRailWagon && entry.wagonPrefab) candidates.push_back(entry.wagonPrefab.Get());
             }
             if (!candidates.empty()) {
-                sessionGoldWagonPrefab = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
+                run_->sessionGoldWagonPrefab = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
             }
         }
-        if (sessionGoldWagonPrefab) prefab = sessionGoldWagonPrefab.Get();
+        if (run_->sessionGoldWagonPrefab) prefab = run_->sessionGoldWagonPrefab.Get();
     }
     if (!prefab && wagonSkinData && !wagonSkinData->wagonSkins.empty()) prefab = wagonSkinData->wagonSkins.front().wagonPrefab.Get();
     if (!prefab) {
@@ -123,11 +123,11 @@ void TrainController::ResolvePositionAlongRail(engine::Transform* referenceSegme
         rotation = transform()->Rotation();
         return;
     }
-    const std::vector<HistoryPoint>* path = CarSpacing::HistoryOf(referenceSegment, transform(), locomotiveHistory);
+    const std::vector<HistoryPoint>* path = CarSpacing::HistoryOf(referenceSegment, transform(), run_->locomotiveHistory);
     if (!path || path->empty()) {
         const engine::Vector3 p = referenceSegment->Position();
         const engine::Vector3 f = referenceSegment->Forward();
-        if (railNetwork.TryGetPositionBehind(p, f, distance, position, rotation)) return;
+        if (run_->railNetwork.TryGetPositionBehind(p, f, distance, position, rotation)) return;
         position = p - f * distance;
         rotation = referenceSegment->Rotation();
         return;
@@ -145,7 +145,7 @@ void TrainController::ResolvePositionAlongRail(engine::Transform* referenceSegme
     if (path->size() >= 2 && glm::length((*path)[1].position - oldest.position) >= 0.5f) {
         heading = (*path)[1].position - oldest.position;
     }
-    if (railNetwork.TryGetPositionBehind(oldest.position, heading, remaining, position, rotation)) return;
+    if (run_->railNetwork.TryGetPositionBehind(oldest.position, heading, remaining, position, rotation)) return;
     const float length = glm::length(heading);
     position = oldest.position - (length > 1e-5f ? heading / length : engine::Vector3(0.0f)) * remaining;
     rotation = oldest.rotation;
@@ -154,7 +154,7 @@ void TrainController::ResolvePositionAlongRail(engine::Transform* referenceSegme
 void TrainController::IgnoreCollisionsWithTrain(engine::GameObject* newWagon) {
     if (!newWagon) return;
     std::vector<engine::Collider*> own = ActiveColliders(newWagon);
-    for (const auto& segment : trainSegments) {
+    for (const auto& segment : run_->trainSegments) {
         if (!segment) continue;
         for (engine::Collider* b : ActiveColliders(segment->gameObject())) {
             if (NamedSensor(b->gameObject())) continue;
@@ -166,10 +166,10 @@ void TrainController::IgnoreCollisionsWithTrain(engine::GameObject* newWagon) {
 }
 
 void TrainController::RepositionDiscoveredWagons() {
-    if (trainSegments.size() < 2) return;
+    if (run_->trainSegments.size() < 2) return;
     engine::Transform* leader = transform();
-    for (size_t i = 1; i < trainSegments.size(); ++i) {
-        engine::Transform* car = trainSegments[i].Get();
+    for (size_t i = 1; i < run_->trainSegments.size(); ++i) {
+        engine::Transform* car = run_->trainSegments[i].Get();
         if (!car) continue;
         if (WagonController* wagon = car->GetComponent<WagonController>()) {
             const float d = wagonCouplingGap + GetSegmentMeasuredLength(leader) * 0.5f + GetSegmentMeasuredLength(car) * 0.5f;
