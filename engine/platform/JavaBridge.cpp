@@ -129,6 +129,5 @@ JavaResult JavaClass::CallStatic(std::string_view method, std::vector<JavaValue>
 
 void JavaBridge::SetBackend(std::unique_ptr<JavaBridgeBackend> backend) { Current() = std::move(backend); }
 JavaBridgeBackend* JavaBridge::Backend() { return Current().get(); }
-DesktopJavaBridge* JavaBridge::Desktop() { return dynamic_cast<DesktopJavaBridge*>(Current().get()); }
 
 }  // namespace engine

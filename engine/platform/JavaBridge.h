@@ -24,7 +24,6 @@ namespace engine {
 // The engine's Java-side player class; its static field "currentActivity" is the running activity.
 inline constexpr std::string_view kJavaPlayerClass = "org.velmor.engine.PlayerActivity";
 
-class DesktopJavaBridge;
 class JavaBridgeBackend;
 struct JavaValue;
 struct JavaResult;
@@ -128,8 +127,6 @@ public:
     static void SetBackend(std::unique_ptr<JavaBridgeBackend> backend);
     static JavaBridgeBackend* Backend();
     static bool IsAvailable() { return Backend() != nullptr; }
-    // The backend as the desktop bridge, or null (tests read the recorded vibrations through it).
-    static DesktopJavaBridge* Desktop();
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "HapticManager.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/testing/DesktopJavaBridgeProbe.h"
 #include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing_phone {
@@ -23,7 +24,7 @@ public:
     RecordingPhone(const RecordingPhone&) = delete;
     RecordingPhone& operator=(const RecordingPhone&) = delete;
 
-    int Vibrations() const { return static_cast<int>(engine::JavaBridge::Desktop()->Vibrations().size()); }
+    int Vibrations() const { return static_cast<int>(engine::DesktopJavaBridgeProbe::Installed().Vibrations().size()); }
 };
 
 }  // namespace Velmor::Quenderholt::testing_phone

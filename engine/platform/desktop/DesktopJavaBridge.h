@@ -29,12 +29,6 @@ public:
     explicit DesktopJavaBridge(Options options);
     ~DesktopJavaBridge() override;
 
-    Options& Settings() { return options_; }
-    const std::vector<Vibration>& Vibrations() const { return vibrations_; }
-    void ClearVibrations() { vibrations_.clear(); }
-    // Java objects currently referenced from native code (leak checks).
-    size_t LiveObjects() const;
-
     JavaResult GetStaticField(const std::string& className, std::string_view field) override;
     JavaResult CallStatic(const std::string& className, std::string_view method,
                           const std::vector<JavaValue>& args) override;
@@ -44,6 +38,11 @@ public:
     void Release(uint64_t id) override;
 
 private:
+    // Tests read what the stand-in recorded and change its options through it (testing/DesktopJavaBridgeProbe.h).
+    friend class DesktopJavaBridgeProbe;
+    // Java objects currently referenced from native code (leak checks).
+    size_t LiveObjects() const;
+
     struct Impl;
     Options options_;
     std::vector<Vibration> vibrations_;

@@ -2,6 +2,7 @@
 
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/testing/DesktopJavaBridgeProbe.h"
 
 using namespace engine;
 
@@ -13,7 +14,7 @@ protected:
         JavaBridge::SetBackend(std::make_unique<DesktopJavaBridge>(options));
     }
     void TearDown() override { JavaBridge::SetBackend(nullptr); }
-    DesktopJavaBridge& Bridge() { return *JavaBridge::Desktop(); }
+    DesktopJavaBridgeProbe Bridge() { return DesktopJavaBridgeProbe::Installed(); }
 
     // The way the game's haptics bind and vibrate: returns the first exception message, or "".
     static std::string VibrateLikeTheGame(int64_t ms, int amplitude) {

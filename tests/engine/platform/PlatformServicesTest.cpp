@@ -14,6 +14,7 @@
 #include "engine/platform/testing/FixedNetworkBackend.h"
 #include "engine/platform/testing/ScriptedAdsBackend.h"
 #include "engine/platform/testing/ScriptedHttpBackend.h"
+#include "engine/platform/testing/DesktopJavaBridgeProbe.h"
 
 using namespace engine;
 
@@ -48,7 +49,7 @@ TEST_F(PlatformSetUp, DesktopStoresPreferencesInTheDataFolderAndSavesThemAtStop)
         EXPECT_TRUE(engine->GetModule<HttpModule>());
         EXPECT_TRUE(engine->GetModule<AdsSdkModule>());
         EXPECT_TRUE(engine->GetModule<FramePacer>());
-        EXPECT_TRUE(JavaBridge::Desktop());
+        EXPECT_TRUE(DesktopJavaBridgeProbe::IsInstalled());
         Preferences::SetInt("Quenderholt_UnlockedLevel", 4);
     }  // the engine stops: the preferences are saved
     Preferences::SetBackend(nullptr);

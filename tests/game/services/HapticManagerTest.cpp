@@ -10,6 +10,7 @@
 #include "ServicesFixture.h"
 #include "engine/platform/JavaBridge.h"
 #include "engine/platform/desktop/DesktopJavaBridge.h"
+#include "engine/platform/testing/DesktopJavaBridgeProbe.h"
 #include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt::testing {
@@ -28,9 +29,9 @@ protected:
         engine::JavaBridge::SetBackend(nullptr);
         ServicesFixture::TearDown();
     }
-    DesktopJavaBridge& Phone(DesktopJavaBridge::Options options) {
+    engine::DesktopJavaBridgeProbe Phone(DesktopJavaBridge::Options options) {
         engine::JavaBridge::SetBackend(std::make_unique<DesktopJavaBridge>(options));
-        return *engine::JavaBridge::Desktop();
+        return engine::DesktopJavaBridgeProbe::Installed();
     }
 };
 
@@ -49,7 +50,7 @@ TEST_F(HapticManagerTest, StrengthsOnEitherSideOfTheVibrationEffectApi) {
     };
     for (const Case& c : cases) {
         GameTestHooks::ResetHaptics();
-        DesktopJavaBridge& phone = Phone({.apiLevel = c.api});
+        engine::DesktopJavaBridgeProbe phone = Phone({.apiLevel = c.api});
         c.play();
         ASSERT_EQ(phone.Vibrations().size(), 1u) << "api " << c.api << " ms " << c.ms;
         EXPECT_EQ(phone.Vibrations()[0].milliseconds, c.ms) << "api " << c.api;
@@ -77,7 +78,7 @@ TEST_F(HapticManagerTest, TheSavedSwitchGatesEveryStrengthAndTheBinding) {
 }
 
 TEST_F(HapticManagerTest, AFailedBindingIsNotRetried) {
-    DesktopJavaBridge& phone = Phone({.failEverything = true});
+    engine::DesktopJavaBridgeProbe phone = Phone({.failEverything = true});
     HapticManager::PlayStrong();
     phone.Settings().failEverything = false;
     HapticManager::PlayStrong();
@@ -97,7 +98,7 @@ TEST_F(HapticManagerTest, WithoutAJavaRuntimeOneWarningNamesTheReason) {
 }
 
 TEST_F(HapticManagerTest, NoVibratorServiceIsSilent) {
-    DesktopJavaBridge& phone = Phone({.hasVibrator = false});
+    engine::DesktopJavaBridgeProbe phone = Phone({.hasVibrator = false});
     HapticManager::PlayStrong();
     HapticManager::PlayLight();
     EXPECT_TRUE(phone.Vibrations().empty());
@@ -109,7 +110,7 @@ TEST_F(HapticManagerTest, AFailingVibrateFallsBackToTheDefaultVibration) {
     for (int api : {25, 30}) {
         GameTestHooks::ResetHaptics();
         device_->vibrations = 0;
-        DesktopJavaBridge& phone = Phone({.apiLevel = api, .failVibrate = true});
+        engine::DesktopJavaBridgeProbe phone = Phone({.apiLevel = api, .failVibrate = true});
         HapticManager::PlayLight();
         HapticManager::PlayMedium();
         EXPECT_TRUE(phone.Vibrations().empty()) << api;
