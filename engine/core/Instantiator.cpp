@@ -1,6 +1,7 @@
 #include "engine/core/Instantiator.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -118,8 +119,8 @@ GameObject* Instantiator::CopyTree(const GameObject& root, Scene& scene, std::st
 
 void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies, size_t count, Scene& scene,
                              std::string_view rootNameSuffix) {
-    CopyLists own;
-    CopyLists& lists = SharedCopyLists().inUse ? own : SharedCopyLists();
+    std::unique_ptr<CopyLists> own;  // made only for a copy nested in another: four empty lists cost each copy
+    CopyLists& lists = SharedCopyLists().inUse ? *(own = std::make_unique<CopyLists>()) : SharedCopyLists();
     lists.inUse = true;
     CopyMap& map = lists.map;
     std::vector<Component*>& referring = lists.referring;
@@ -173,7 +174,7 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
     for (Component* c : referring) c->Fields(remap);
     lists.root = count > 0 ? copies[0] : nullptr;
     lists.quiet = quiet && count == 1;
-    if (&lists != &own) lists.inUse = false;
+    if (!own) lists.inUse = false;
 }
 
 bool Instantiator::ActivateQuietCopy(GameObject* root) {
