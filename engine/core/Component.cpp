@@ -9,8 +9,6 @@
 
 namespace engine {
 
-Component::Component(const Component& other) : Object(other), type_(other.type_), enabled_(other.enabled_) {}
-
 Component::~Component() { ComponentIndex::Remove(*this); }
 
 Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }

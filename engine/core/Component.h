@@ -33,8 +33,9 @@ struct ComponentType;
 class Component : public Object {
 public:
     Component() = default;
-    // A copy belongs to no object yet and has run no lifecycle callback.
-    Component(const Component& other);
+    // A copy belongs to no object yet and has run no lifecycle callback. Inline: a level's build copies
+    // components by the thousand, each through its class's copy constructor and this one.
+    Component(const Component& other) : Object(other), type_(other.type_), enabled_(other.enabled_) {}
     ~Component() override;
 
     GameObject* gameObject() const { return gameObject_; }

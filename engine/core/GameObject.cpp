@@ -59,13 +59,6 @@ const SharedName& GameObject::DefaultTag() { return defaultTag ? *defaultTag : M
 
 GameObject::GameObject(std::string name, Scene* scene) : Object(std::move(name)), scene_(scene) {}
 
-GameObject::GameObject(const GameObject& original, SharedName name, Scene* scene)
-    : Object(std::move(name)),
-      scene_(scene),
-      tag_(original.tag_),
-      layer_(original.layer_),
-      activeSelf_(original.activeSelf_) {}
-
 GameObject* GameObject::Create(std::string name, Scene* scene) {
     Scene& target = DefaultSceneFor(scene);
     auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), &target));

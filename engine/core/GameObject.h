@@ -151,8 +151,14 @@ private:
     friend std::vector<Component*> FindComponentsOfType(const std::type_info&, bool (*)(Component*), bool, bool);
     GameObject(std::string name, Scene* scene);
     static const SharedName& DefaultTag();
-    // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet.
-    GameObject(const GameObject& original, SharedName name, Scene* scene);
+    // The object of a copy of `original`: its tag, layer and switch, under `name`; no components yet. Inline,
+    // as a level's build copies objects by the thousand.
+    GameObject(const GameObject& original, SharedName name, Scene* scene)
+        : Object(std::move(name)),
+          scene_(scene),
+          tag_(original.tag_),
+          layer_(original.layer_),
+          activeSelf_(original.activeSelf_) {}
     void AttachComponent(std::unique_ptr<Component> component, const ComponentType& type);
     void PropagateActivation(bool nowActive);
     // `seenActive`: the count of hierarchy changes when this object was last seen active in its hierarchy.

@@ -1,6 +1,7 @@
 #include "engine/core/Instantiator.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,12 @@ bool MayHoldObjectRefs(Component& c) {
 // component's copy constructor instantiating) uses lists of its own.
 struct CopyLists {
     CopyMap map;
-    std::vector<GameObject*> created;  // in walk order
-    std::vector<size_t> ends;          // by created: one past the object's last descendant
+    // Copied components that may hold references, in walk order: the remap visits only these.
+    std::vector<Component*> referring;
+    // Copied components other than transforms, in walk order, but for those below an object (other than the
+    // root) that is off: what activating the copy wakes and enables.
+    std::vector<Component*> toActivate;
+    GameObject* root = nullptr;  // the copy's first root
     bool inUse = false;
     // The last copy was of one tree whose components (other than transforms) override neither Awake nor
     // OnEnable: activating it runs no code.
@@ -85,6 +90,17 @@ CopyLists* sharedCopyLists = nullptr;
     return *sharedCopyLists;
 }
 CopyLists& SharedCopyLists() { return sharedCopyLists ? *sharedCopyLists : MakeSharedCopyLists(); }
+
+// The inverse world pose of the parent the last copy was placed under, kept while that parent's pose stays
+// as it was: a level build places hundreds of copies under one parent, and reading its pose each time costs
+// more than the placing. Known by the parent's serial (never reused) and its version, which changes whenever
+// its world pose may have.
+struct ParentPose {
+    uint64_t serial = 0;  // 0: none yet
+    uint32_t version = 0;
+    Transform::InversePose inverse;
+};
+ParentPose lastParentPose;
 
 }  // namespace
 
@@ -103,34 +119,37 @@ GameObject* Instantiator::CopyTree(const GameObject& root, Scene& scene, std::st
 
 void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies, size_t count, Scene& scene,
                              std::string_view rootNameSuffix) {
-    CopyLists own;
-    CopyLists& lists = SharedCopyLists().inUse ? own : SharedCopyLists();
+    std::unique_ptr<CopyLists> own;  // made only for a copy nested in another: four empty lists cost each copy
+    CopyLists& lists = SharedCopyLists().inUse ? *(own = std::make_unique<CopyLists>()) : SharedCopyLists();
     lists.inUse = true;
     CopyMap& map = lists.map;
-    std::vector<GameObject*>& created = lists.created;
-    std::vector<size_t>& ends = lists.ends;
+    std::vector<Component*>& referring = lists.referring;
+    std::vector<Component*>& toActivate = lists.toActivate;
     map.clear();
-    created.clear();
-    ends.clear();
+    referring.clear();
+    toActivate.clear();
     bool quiet = true;
 
-    auto copyOne = [&](const GameObject& src, Transform* parent, auto& self) -> GameObject* {
+    // `hidden`: an object of the copy between the root (excluded) and `src` (included) is off.
+    auto copyOne = [&](const GameObject& src, Transform* parent, bool hidden, auto& self) -> GameObject* {
         SharedName name = src.StoredName();
         if (!parent && !rootNameSuffix.empty() && !src.Name().ends_with(rootNameSuffix))
             name = name.WithSuffix(rootNameSuffix);
         auto owned = std::unique_ptr<GameObject>(new GameObject(src, std::move(name), &scene));
         GameObject* dst = scene.Adopt(std::move(owned));
         map.emplace_back(src.Serial(), dst);
-        const size_t at = created.size();
-        created.push_back(dst);
-        ends.push_back(0);
         dst->components_.reserve(src.components_.size());
         for (auto& c : src.components_) {
-            if (c.get() != src.transform_ && (c->type_->callbacks & (kCallsAwake | kCallsEnable))) quiet = false;
             auto copy = c->type_->clone(*c);
             copy->gameObject_ = dst;
             copy->type_ = c->type_;
             map.emplace_back(c->Serial(), copy.get());
+            // The copy's type is the original's, and so are its lists' sizes: the original answers for it.
+            if (MayHoldObjectRefs(*c)) referring.push_back(copy.get());
+            if (c.get() != src.transform_) {
+                if (c->type_->callbacks & (kCallsAwake | kCallsEnable)) quiet = false;
+                if (!hidden) toActivate.push_back(copy.get());
+            }
             if (c.get() == src.transform_) dst->transform_ = static_cast<Transform*>(copy.get());
             dst->components_.push_back(std::move(copy));
             ComponentIndex::Add(*dst->components_.back());
@@ -139,45 +158,34 @@ void Instantiator::CopyRoots(const GameObject* const* roots, GameObject** copies
         t->parent_ = parent;
         if (parent) parent->children_.push_back(t);
         if (!src.transform_->children_.empty()) t->children_.reserve(src.transform_->children_.size());
-        for (Transform* child : src.transform_->children_) self(*child->gameObject(), t, self);
-        ends[at] = created.size();
+        for (Transform* child : src.transform_->children_) {
+            const GameObject& next = *child->gameObject();
+            self(next, t, hidden || !next.activeSelf_, self);
+        }
         return dst;
     };
 
-    for (size_t i = 0; i < count; ++i) copies[i] = roots[i] ? copyOne(*roots[i], nullptr, copyOne) : nullptr;
+    for (size_t i = 0; i < count; ++i) copies[i] = roots[i] ? copyOne(*roots[i], nullptr, false, copyOne) : nullptr;
 
     // A tree made in walk order (loaded, or a copy) is in serial order already.
     auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (!std::is_sorted(map.begin(), map.end(), bySerial)) std::sort(map.begin(), map.end(), bySerial);
     RefRemapper remap(map);
-    for (GameObject* go : created) {
-        for (auto& c : go->components_) {
-            if (MayHoldObjectRefs(*c)) c->Fields(remap);
-        }
-    }
+    for (Component* c : referring) c->Fields(remap);
+    lists.root = count > 0 ? copies[0] : nullptr;
     lists.quiet = quiet && count == 1;
-    if (&lists != &own) lists.inUse = false;
+    if (!own) lists.inUse = false;
 }
 
 bool Instantiator::ActivateQuietCopy(GameObject* root) {
     CopyLists& lists = SharedCopyLists();
-    if (lists.inUse || !lists.quiet || lists.created.empty() || lists.created.front() != root) return false;
+    if (lists.inUse || !lists.quiet || !root || lists.root != root) return false;
     lists.quiet = false;
     if (!root->IsInLoadedScene() || !root->ActiveInHierarchy()) return true;
-    // As PropagateActivation(true) does when no component runs code: pre-order, below objects that are on.
+    // As PropagateActivation(true) does when no component runs code: pre-order, below objects that are on
+    // (no code ran since the copy was made, so each object's switch is still the original's).
     const uint64_t seen = GameObject::hierarchyChanges_;
-    const std::vector<GameObject*>& created = lists.created;
-    for (size_t i = 0; i < created.size();) {
-        GameObject* go = created[i];
-        if (i != 0 && !go->activeSelf_) {
-            i = lists.ends[i];
-            continue;
-        }
-        for (auto& c : go->components_) {
-            if (c.get() != go->transform_) go->AwakeAndEnable(*c, seen);
-        }
-        ++i;
-    }
+    for (Component* c : lists.toActivate) c->gameObject_->AwakeAndEnable(*c, seen);
     return true;
 }
 
@@ -261,8 +269,14 @@ void Instantiator::PlaceCopy(Transform& t, Transform& parent, const Vector3& pos
         return;
     }
     // SetPositionAndRotation on a dirty transform: each of its two changes only marks it changed.
-    t.localPosition_ = parent.InverseTransformPoint(position);
-    t.localRotation_ = glm::normalize(glm::normalize(glm::inverse(parent.Rotation()) * rotation));
+    ParentPose& known = lastParentPose;
+    if (known.serial != parent.Serial() || known.version != parent.Version() || parent.worldDirty_) {
+        known.inverse = parent.WorldInverse();  // leaves the parent's pose clean at its current version
+        known.serial = parent.Serial();
+        known.version = parent.Version();
+    }
+    t.localPosition_ = known.inverse.Apply(position);
+    t.localRotation_ = glm::normalize(glm::normalize(known.inverse.rotation * rotation));
     t.hasChanged = true;
 }
 

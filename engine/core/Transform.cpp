@@ -119,15 +119,21 @@ Vector3 IntoPose(const Vector3& world, const Quaternion& inverseRotation, const 
 }
 }  // namespace
 
-Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-    return IntoPose(world, glm::inverse(Rotation()), Position(), LossyScale());
+Vector3 Transform::InversePose::Apply(const Vector3& world) const { return IntoPose(world, rotation, position, scale); }
+
+Transform::InversePose Transform::WorldInverse() const {
+    InversePose pose;
+    pose.rotation = glm::inverse(Rotation());
+    pose.position = Position();
+    pose.scale = LossyScale();
+    return pose;
 }
 
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const { return WorldInverse().Apply(world); }
+
 void Transform::InverseTransformPoints(std::vector<Vector3>& points) const {
-    const Quaternion inverseRotation = glm::inverse(Rotation());
-    const Vector3 position = Position();
-    const Vector3 scale = LossyScale();
-    for (Vector3& p : points) p = IntoPose(p, inverseRotation, position, scale);
+    const InversePose pose = WorldInverse();
+    for (Vector3& p : points) p = pose.Apply(p);
 }
 
 Vector3 Transform::TransformDirection(const Vector3& local) const { return Rotation() * local; }

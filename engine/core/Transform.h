@@ -57,6 +57,14 @@ public:
     Matrix4x4 WorldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& local) const;
     Vector3 InverseTransformPoint(const Vector3& world) const;
+    // What InverseTransformPoint reads of the world pose, read once to map many points.
+    struct InversePose {
+        Quaternion rotation;  // the inverse of the world rotation
+        Vector3 position;
+        Vector3 scale;
+        Vector3 Apply(const Vector3& world) const;
+    };
+    InversePose WorldInverse() const;
     // InverseTransformPoint of each, in place: the pose is read once.
     void InverseTransformPoints(std::vector<Vector3>& points) const;
     Vector3 TransformDirection(const Vector3& local) const;   // rotation only

@@ -243,4 +243,53 @@ TEST_F(InstantiateTest, ACopyPlacedUnderAParentHasThePoseThatSettingItByHandGive
     DestroyImmediate(templ);
 }
 
+// A level build places many copies under one parent; whatever moved the parent (or what is above it) since
+// the last copy, the next one still lands where it is asked to.
+TEST_F(InstantiateTest, ACopyPlacedUnderAParentThatMovedSinceTheLastCopyTakesItsNewPose) {
+    GameObject* templ = GameObject::Create("Piece", &Engine::TemplateStore());
+    const Vector3 position(4.1f, 5.2f, -6.3f);
+    const Quaternion rotation = Math::Euler(Vector3(0, 90, 45));
+    struct Case {
+        const char* move;
+        void (*apply)(GameObject*& parent, GameObject* grandparent);
+    };
+    const Case cases[] = {
+        {"parent moved", [](GameObject*& p, GameObject*) { p->transform()->SetPosition(Vector3(7, 8, 9)); }},
+        {"parent turned", [](GameObject*& p, GameObject*) { p->transform()->SetRotation(Math::Euler(Vector3(0, 45, 0))); }},
+        {"parent scaled", [](GameObject*& p, GameObject*) { p->transform()->SetLocalScale(Vector3(2, 3, 4)); }},
+        {"grandparent turned",
+         [](GameObject*&, GameObject* g) { g->transform()->SetLocalRotation(Math::Euler(Vector3(30, 0, 0))); }},
+        {"parent moved under another",
+         [](GameObject*& p, GameObject*) { p->transform()->SetParent(GameObject::Create("Other")->transform(), false); }},
+        {"parent replaced", [](GameObject*& p, GameObject* g) {
+             DestroyImmediate(p);
+             p = GameObject::Create("Parent");
+             p->transform()->SetParent(g->transform(), false);
+             p->transform()->SetLocalPosition(Vector3(-3, 0, 1));
+             // Read, as the first parent was: the two are alike but for their serials.
+             EXPECT_EQ(p->transform()->Position(), Vector3(-3, 1, 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        GameObject* grandparent = GameObject::Create("Grandparent");
+        grandparent->transform()->SetPosition(Vector3(0, 1, 0));
+        GameObject* parent = GameObject::Create("Parent");
+        parent->transform()->SetParent(grandparent->transform(), false);
+        parent->transform()->SetLocalPosition(Vector3(1.5f, -2.0f, 3.25f));
+        Instantiate(templ, position, rotation, parent->transform());
+        c.apply(parent, grandparent);
+
+        GameObject* placed = Instantiate(templ, position, rotation, parent->transform());
+        GameObject* byHand = Instantiate(templ);
+        byHand->transform()->SetParent(parent->transform(), false);
+        byHand->transform()->SetPositionAndRotation(position, rotation);
+        EXPECT_EQ(placed->transform()->LocalPosition(), byHand->transform()->LocalPosition());
+        EXPECT_EQ(placed->transform()->LocalRotation(), byHand->transform()->LocalRotation());
+        EXPECT_EQ(placed->transform()->LocalToWorldMatrix(), byHand->transform()->LocalToWorldMatrix());
+        DestroyImmediate(grandparent);
+    }
+    DestroyImmediate(templ);
+}
+
 }  // namespace
