@@ -1,6 +1,5 @@
 #include "engine/platform/JavaBridge.h"
 
-#include "engine/platform/desktop/DesktopJavaBridge.h"
 
 namespace engine {
 
