@@ -1,6 +1,5 @@
 #include "engine/platform/JavaBridge.h"
 
-
 namespace engine {
 
 namespace {
