@@ -211,7 +211,7 @@ void StationManager::InitializeStation() {
     ResolveSkinData();
     UIStation* station = uiStation.Get();
     if (!uiCoins) {
-        if (UIManager* ui = UIManager::Instance()) uiCoins = ui->uiCoins();
+        if (UIManager* ui = UIManager::Instance()) uiCoins = ui->CoinsPanel();
     }
     if (!trainPrefab || !trainSkinData || !station || !station->slotTemplate) return;
 

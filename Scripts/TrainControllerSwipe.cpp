@@ -38,18 +38,18 @@ void TrainController::Update() {
 
 void TrainController::UpdateHelperTimer() {
     UIManager* ui = UIManager::Instance();
-    if (!run_->isWaitingAtStopper || !ui || !ui->uiHelper()) return;
+    if (!run_->isWaitingAtStopper || !ui || !ui->HelperPanel()) return;
     std::optional<float> waitTime;
     if (LevelManager* levels = LevelManager::Instance()) waitTime = levels->helperUIWaitTime;
     switch (helperHand_->Tick(engine::Time::deltaTime(), ui->IsBlockingUIActive(), waitTime)) {
-        case HelperHandTimer::Action::Show: ui->uiHelper()->ShowHelper(); break;
-        case HelperHandTimer::Action::Hide: ui->uiHelper()->HideHelper(); break;
+        case HelperHandTimer::Action::Show: ui->HelperPanel()->ShowHelper(); break;
+        case HelperHandTimer::Action::Hide: ui->HelperPanel()->HideHelper(); break;
         case HelperHandTimer::Action::None: break;
     }
 }
 
 void TrainController::HideHelperHand() {
-    if (UIManager* ui = UIManager::Instance(); ui && ui->uiHelper()) ui->uiHelper()->HideHelper();
+    if (UIManager* ui = UIManager::Instance(); ui && ui->HelperPanel()) ui->HelperPanel()->HideHelper();
 }
 
 void TrainController::UpdateMovingAudioState() {

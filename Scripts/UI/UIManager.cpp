@@ -42,14 +42,14 @@ engine::Vector3 Lerp(const engine::Vector3& a, const engine::Vector3& b, float t
 
 UIAnimations* UIAnimations::Instance() { return UIManager::Instance(); }
 
-UIHelper* UIManager::uiHelper() const { return uiHelper_.Get(); }
-UIGameplay* UIManager::uiGameplay() const { return uiGameplay_.Get(); }
-UIWin* UIManager::uiWin() const { return uiWin_.Get(); }
-UICrash* UIManager::uiCrash() const { return uiCrash_.Get(); }
-UICoins* UIManager::uiCoins() const { return uiCoins_.Get(); }
-UISettings* UIManager::uiSettings() const { return uiSettings_.Get(); }
-UIStation* UIManager::uiStation() const { return uiStation_.Get(); }
-UIDev* UIManager::uiDev() const { return uiDev_.Get(); }
+UIHelper* UIManager::HelperPanel() const { return uiHelper_.Get(); }
+UIGameplay* UIManager::GameplayPanel() const { return uiGameplay_.Get(); }
+UIWin* UIManager::WinPanel() const { return uiWin_.Get(); }
+UICrash* UIManager::CrashPanel() const { return uiCrash_.Get(); }
+UICoins* UIManager::CoinsPanel() const { return uiCoins_.Get(); }
+UISettings* UIManager::SettingsPanel() const { return uiSettings_.Get(); }
+UIStation* UIManager::StationPanel() const { return uiStation_.Get(); }
+UIDev* UIManager::DevPanel() const { return uiDev_.Get(); }
 
 
 void UIManager::Awake() {

@@ -39,14 +39,14 @@ public:
 
     static UIManager* Instance() { return instance_.Get(); }
 
-    UIHelper* uiHelper() const;
-    UIGameplay* uiGameplay() const;
-    UIWin* uiWin() const;
-    UICrash* uiCrash() const;
-    UICoins* uiCoins() const;
-    UISettings* uiSettings() const;
-    UIStation* uiStation() const;
-    UIDev* uiDev() const;
+    UIHelper* HelperPanel() const;
+    UIGameplay* GameplayPanel() const;
+    UIWin* WinPanel() const;
+    UICrash* CrashPanel() const;
+    UICoins* CoinsPanel() const;
+    UISettings* SettingsPanel() const;
+    UIStation* StationPanel() const;
+    UIDev* DevPanel() const;
 
     bool IsBlockingUIActive() const;
     bool IsMenuUIActive() const;

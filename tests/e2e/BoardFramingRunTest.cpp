@@ -65,7 +65,7 @@ TEST_P(BoardFraming, EveryLevelsBoardFillsTheFreeAreaBetweenTheHudAndTheBanner) 
         LevelManager::Instance()->LoadLevel(i);
         RunFor(1.5);  // the camera eases onto the new level
         if (render_) Shoot(File(level->Name()));
-        UIGameplay* hud = UIManager::Instance()->uiGameplay();
+        UIGameplay* hud = UIManager::Instance()->GameplayPanel();
         float hudBottom = static_cast<float>(height_), freeBottom = 0.0f;
         for (const engine::Component* c : {static_cast<engine::Component*>(hud->settingsButton.Get()),
                                            static_cast<engine::Component*>(hud->levelUIText.Get()),

@@ -36,7 +36,7 @@ class ScreensRun : public ScreensWorld {
 protected:
     EmptyZones emptyZones_;
     UIManager* UI() const { return UIManager::Instance(); }
-    UIGameplay* Hud() const { return UI()->uiGameplay(); }
+    UIGameplay* Hud() const { return UI()->GameplayPanel(); }
     static bool Shown(const engine::Component* c) { return c && c->gameObject()->ActiveInHierarchy(); }
     static bool Shown(const engine::GameObject* o) { return o && o->ActiveInHierarchy(); }
 
@@ -110,8 +110,8 @@ TEST_F(ScreensRun, OnlyADebugBuildShowsTheDeveloperButton) {
     hud->devButton->gameObject()->SetActive(false);
     Tap(where);
     RunFor(0.5);
-    EXPECT_FALSE(UI()->uiDev()->IsPanelVisible());
-    EXPECT_FALSE(Shown(UI()->uiDev()->mainPanel.Get()));
+    EXPECT_FALSE(UI()->DevPanel()->IsPanelVisible());
+    EXPECT_FALSE(Shown(UI()->DevPanel()->mainPanel.Get()));
 }
 
 TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) {
@@ -119,7 +119,7 @@ TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) 
     Tap(Hud()->playButton.Get());
     RunFor(0.4);
     WaitAtStopper();
-    UIHelper* hand = UI()->uiHelper();
+    UIHelper* hand = UI()->HelperPanel();
     ASSERT_NE(hand, nullptr);
     RunFor(2.5);
     EXPECT_FALSE(Shown(hand));
@@ -128,7 +128,7 @@ TEST_F(ScreensRun, TheHandShowsAfterThreeSecondsAtAStopperAndBlockingUIHoldsIt) 
     Tap(Hud()->settingsButton.Get());  // blocking UI hides it and holds the count at 0
     RunFor(4.0);
     EXPECT_FALSE(Shown(hand));
-    Tap(UI()->uiSettings()->backButton.Get());
+    Tap(UI()->SettingsPanel()->backButton.Get());
     RunFor(2.0);
     EXPECT_FALSE(Shown(hand));
     RunFor(1.5);
@@ -161,11 +161,11 @@ TEST_F(ScreensRun, MenuButtonsPressedWithinOneTransitionOpenOneMenu) {
                                                                                           : hud->stationButton.Get()));
         }
         RunFor(0.6);
-        EXPECT_EQ(Shown(UI()->uiSettings()), c.settingsOpen);
-        EXPECT_EQ(Shown(UI()->uiStation()), c.stationOpen);
+        EXPECT_EQ(Shown(UI()->SettingsPanel()), c.settingsOpen);
+        EXPECT_EQ(Shown(UI()->StationPanel()), c.stationOpen);
         EXPECT_EQ(Shown(hud), !c.settingsOpen && !c.stationOpen);
-        if (c.settingsOpen) Tap(UI()->uiSettings()->backButton.Get());
-        if (c.stationOpen) Tap(UI()->uiStation()->backButton.Get());
+        if (c.settingsOpen) Tap(UI()->SettingsPanel()->backButton.Get());
+        if (c.stationOpen) Tap(UI()->StationPanel()->backButton.Get());
         RunFor(0.6);
         EXPECT_FALSE(UI()->IsMenuUIActive()) << "Back leaves no menu behind";
         EXPECT_TRUE(Shown(hud));
@@ -185,12 +185,12 @@ TEST_F(ScreensRun, NoRunIsLostBehindAMenu) {
     // Settings opened while the train runs: the run waits until the panel is closed.
     Tap(hud->settingsButton.Get());
     RunFor(0.3);
-    ASSERT_TRUE(Shown(UI()->uiSettings()));
+    ASSERT_TRUE(Shown(UI()->SettingsPanel()));
     const engine::Vector3 at = Train()->transform()->Position();
     RunFor(3.0);
     EXPECT_LT(glm::length(Train()->transform()->Position() - at), 1e-4f) << "the train waits behind the settings";
-    EXPECT_FALSE(Shown(UI()->uiCrash()));
-    Tap(UI()->uiSettings()->backButton.Get());
+    EXPECT_FALSE(Shown(UI()->CrashPanel()));
+    Tap(UI()->SettingsPanel()->backButton.Get());
     RunFor(0.5);
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
     EXPECT_GT(glm::length(Train()->transform()->Position() - at), 0.1f) << "and drives on after it";
@@ -198,7 +198,7 @@ TEST_F(ScreensRun, NoRunIsLostBehindAMenu) {
 
 TEST_F(ScreensRun, TheCoinCounterIsTheSameBeforeAndAfterAMenu) {
     StartGame();
-    UICoins* coins = UI()->uiCoins();
+    UICoins* coins = UI()->CoinsPanel();
     ASSERT_TRUE(Shown(coins)) << "up at the start";
     WaitAtStopper();
     Swipe(Pixels(0.5f, 0.5f), Pixels(0.5f, 0.5f) + engine::Vector2(120, 0));
@@ -206,19 +206,19 @@ TEST_F(ScreensRun, TheCoinCounterIsTheSameBeforeAndAfterAMenu) {
     ASSERT_FALSE(Shown(coins)) << "the first path-choosing swipe hides it";
     Tap(Hud()->settingsButton.Get());
     RunFor(0.5);
-    Tap(UI()->uiSettings()->backButton.Get());
+    Tap(UI()->SettingsPanel()->backButton.Get());
     RunFor(0.5);
     EXPECT_FALSE(Shown(coins)) << "still hidden after the settings";
 
     // A normal level's win hides it; the station shows the balance, and Back puts the win screen back as it was.
     LevelManager::OnLevelVictoryEvent.Raise(false);
     RunFor(0.5);
-    Tap(UI()->uiWin()->trainsButton.Get());
+    Tap(UI()->WinPanel()->trainsButton.Get());
     RunFor(0.5);
     EXPECT_TRUE(Shown(coins)) << "the station shows the balance";
-    Tap(UI()->uiStation()->backButton.Get());
+    Tap(UI()->StationPanel()->backButton.Get());
     RunFor(0.5);
-    EXPECT_TRUE(Shown(UI()->uiWin()));
+    EXPECT_TRUE(Shown(UI()->WinPanel()));
     EXPECT_FALSE(Shown(coins)) << "hidden again, as on the win screen before";
 }
 
@@ -276,14 +276,14 @@ protected:
     // The tutorial hand, drawn with the game held still and then drawn again without it: what changed is the
     // hand, white with a dark outline around it, so it reads on light and dark ground alike.
     void ExpectHandReads(const std::string& screen) {
-        UI()->uiHelper()->ShowHelper();
+        UI()->HelperPanel()->ShowHelper();
         RunFor(0.3);  // faded in
         engine::Time::setTimeScale(0.0f);
         const std::vector<uint8_t> with = Shoot(File(screen));
-        UI()->uiHelper()->HideHelper();
+        UI()->HelperPanel()->HideHelper();
         const std::vector<uint8_t> without = Shoot(File(screen + "_without_hand"));
         engine::Time::setTimeScale(1.0f);
-        const ScreenRect hand = WorldRect(UI()->uiHelper()->helperHand.Get());
+        const ScreenRect hand = WorldRect(UI()->HelperPanel()->helperHand.Get());
         int white = 0, dark = 0;
         for (int y = static_cast<int>(hand.y); y < static_cast<int>(hand.y + hand.height); ++y)
             for (int x = static_cast<int>(hand.x); x < static_cast<int>(hand.x + hand.width); ++x) {
@@ -314,17 +314,17 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     Tap(Hud()->settingsButton.Get());
     RunFor(0.5);
     px = Shoot(File("settings"));
-    ExpectColourAt(px, FaceOf(UI()->uiSettings()->supportButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), white, "support button");
-    ExpectColourAt(px, FaceOf(UI()->uiSettings()->backButton.Get()) + engine::Vector2(0, -30.0f * height_ / 1920.0f), red, "close button");
-    Tap(UI()->uiSettings()->backButton.Get());
+    ExpectColourAt(px, FaceOf(UI()->SettingsPanel()->supportButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), white, "support button");
+    ExpectColourAt(px, FaceOf(UI()->SettingsPanel()->backButton.Get()) + engine::Vector2(0, -30.0f * height_ / 1920.0f), red, "close button");
+    Tap(UI()->SettingsPanel()->backButton.Get());
     RunFor(0.5);
 
     Tap(Hud()->stationButton.Get());
     RunFor(0.5);
     px = Shoot(File("station"));
-    ExpectColourAt(px, FaceOf(UI()->uiStation()->backButton.Get()) + engine::Vector2(-150.0f * width_ / 1080.0f, 0), green, "station back");
+    ExpectColourAt(px, FaceOf(UI()->StationPanel()->backButton.Get()) + engine::Vector2(-150.0f * width_ / 1080.0f, 0), green, "station back");
     {
-        const ScreenRect pill = WorldRect(UI()->uiCoins());
+        const ScreenRect pill = WorldRect(UI()->CoinsPanel());
         const float sky[3] = {0.45f, 0.74f, 0.93f};
         ExpectColourAt(px, {pill.x - Px(14, 0).x, pill.y + pill.height * 0.5f}, sky, "the sky between the title bar and the coin pill");
         StationManager* station = engine::FindObjectOfType<StationManager>(false);
@@ -334,14 +334,14 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
                                         static_cast<int>(ScreenCentre(station->PageDot(1)).y));
         EXPECT_LT(off.r + off.g + off.b, (sky[0] + sky[1] + sky[2]) - 0.4f) << "the other page's dot stands out of the sky";
     }
-    Tap(UI()->uiStation()->backButton.Get());
+    Tap(UI()->StationPanel()->backButton.Get());
     RunFor(0.5);
 
-    UI()->uiDev()->Toggle();  // its button shows in debug builds only
+    UI()->DevPanel()->Toggle();  // its button shows in debug builds only
     RunFor(0.5);
     px = Shoot(File("developer"));
-    ExpectColourAt(px, FaceOf(UI()->uiDev()->unlockAllButton.Get()) + engine::Vector2(-160.0f * width_ / 1080.0f, 0), blue, "unlock all");
-    UI()->uiDev()->Toggle();
+    ExpectColourAt(px, FaceOf(UI()->DevPanel()->unlockAllButton.Get()) + engine::Vector2(-160.0f * width_ / 1080.0f, 0), blue, "unlock all");
+    UI()->DevPanel()->Toggle();
     RunFor(0.5);
 
     Tap(Hud()->playButton.Get());
@@ -354,17 +354,17 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     LevelManager::OnLevelVictoryEvent.Raise(true);
     RunFor(0.5);
     px = Shoot(File("win_gold_rail"));
-    ExpectColourAt(px, FaceOf(UI()->uiWin()->claimButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "claim");
-    EXPECT_EQ(UI()->uiWin()->collectedCoinsText->text, "12");
-    const int coinsRow = static_cast<int>(ScreenCentre(UI()->uiWin()->collectedCoinsText.Get()).y);
+    ExpectColourAt(px, FaceOf(UI()->WinPanel()->claimButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "claim");
+    EXPECT_EQ(UI()->WinPanel()->collectedCoinsText->text, "12");
+    const int coinsRow = static_cast<int>(ScreenCentre(UI()->WinPanel()->collectedCoinsText.Get()).y);
     EXPECT_NEAR(GoldMiddleOnRow(px, coinsRow), width_ * 0.5f, width_ * 0.02f) << "the coin and the amount are centred";
     RunFor(3.0);
-    Tap(UI()->uiWin()->noThanksButton.Get());
+    Tap(UI()->WinPanel()->noThanksButton.Get());
     Frames(12);  // counting 12 coins in 0.96 s
     px = Shoot(File("win_gold_rail_counting"));
     EXPECT_NEAR(GoldMiddleOnRow(px, coinsRow), width_ * 0.5f, width_ * 0.02f) << "the card keeps its amount while counting";
     {
-        UICoins* coins = UI()->uiCoins();
+        UICoins* coins = UI()->CoinsPanel();
         ASSERT_TRUE(Shown(coins->addedCoinsText.Get()));
         const ScreenRect gain = WorldRect(coins->addedCoinsText.Get()), pill = WorldRect(coins);
         EXPECT_TRUE(gain.Overlaps(pill)) << "the gain sits on the coin pill";
@@ -373,20 +373,20 @@ TEST_P(ScreensShots, EveryScreenIsDrawnWithItsPanel) {
     }
     RunFor(1.5);
     px = Shoot(File("win"));
-    ExpectColourAt(px, FaceOf(UI()->uiWin()->nextButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), green, "next");
-    ExpectColourAt(px, FaceOf(UI()->uiWin()->trainsButton.Get()) + engine::Vector2(-120.0f * width_ / 1080.0f, 0), orange, "trains");
+    ExpectColourAt(px, FaceOf(UI()->WinPanel()->nextButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0), green, "next");
+    ExpectColourAt(px, FaceOf(UI()->WinPanel()->trainsButton.Get()) + engine::Vector2(-120.0f * width_ / 1080.0f, 0), orange, "trains");
 
-    UI()->uiWin()->gameObject()->SetActive(false);
+    UI()->WinPanel()->gameObject()->SetActive(false);
     LevelManager::OnLevelDefeatEvent.Raise();
     RunFor(1.0);
     px = Shoot(File("crash"));
-    ExpectColourAt(px, FaceOf(UI()->uiCrash()->continueButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "continue");
-    EXPECT_EQ(UI()->uiCrash()->questionText->text, UICrash::KeepRunQuestion) << "a Gold Rail level";
+    ExpectColourAt(px, FaceOf(UI()->CrashPanel()->continueButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), green, "continue");
+    EXPECT_EQ(UI()->CrashPanel()->questionText->text, UICrash::KeepRunQuestion) << "a Gold Rail level";
     RunFor(5.0);
     px = Shoot(File("crash_restart"));
-    ExpectColourAt(px, FaceOf(UI()->uiCrash()->RestartButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), orange, "restart");
-    EXPECT_EQ(UI()->uiCrash()->questionText->text, UICrash::TryAgainQuestion);
-    const ScreenRect picture = WorldRect(UI()->uiCrash()->timerCircle02.Get());
+    ExpectColourAt(px, FaceOf(UI()->CrashPanel()->RestartButton.Get()) + engine::Vector2(-220.0f * width_ / 1080.0f, 0), orange, "restart");
+    EXPECT_EQ(UI()->CrashPanel()->questionText->text, UICrash::TryAgainQuestion);
+    const ScreenRect picture = WorldRect(UI()->CrashPanel()->timerCircle02.Get());
     ExpectColourAt(px, {picture.x + picture.width * 0.5f, picture.y + Px(0, 20).y}, orange, "the restart picture in the countdown's place");
 }
 
@@ -410,7 +410,7 @@ TEST_F(ScreensRun, ContinueWithAnEarnedRewardKeepsTheDeliveredCountAndRestartSta
     levels->AddPassenger();
     LevelManager::OnLevelDefeatEvent.Raise();
     RunFor(1.0);
-    UICrash* crash = UI()->uiCrash();
+    UICrash* crash = UI()->CrashPanel();
     ASSERT_TRUE(Shown(crash));
     EXPECT_TRUE(crash->IsTimerActive());
     EXPECT_EQ(crash->questionText->text, UICrash::KeepPassengersQuestion);
@@ -443,7 +443,7 @@ TEST_F(ScreensRun, AClosedRewardedAdLeadsToRestartNotToADeadEnd) {
     StartGame();
     LevelManager::OnLevelDefeatEvent.Raise();
     RunFor(1.0);
-    UICrash* crash = UI()->uiCrash();
+    UICrash* crash = UI()->CrashPanel();
     Tap(crash->continueButton.Get());
     Tap(crash->continueButton.Get());  // a second press asks for no second ad
     RunFor(0.5);
@@ -460,11 +460,11 @@ TEST_F(ScreensRun, AContinueOnAGoalAlreadyMetWinsInsteadOfStrandingTheTrain) {
     for (int i = 0; i < 7; ++i) levels->AddPassenger();
     Train()->TriggerCrashSequence();
     levels->AddPassenger();  // the last passenger lands after the crash: no victory for the crashed train
-    ASSERT_TRUE(RunUntil(3.0, [&] { return Shown(UI()->uiCrash()); }));
+    ASSERT_TRUE(RunUntil(3.0, [&] { return Shown(UI()->CrashPanel()); }));
     EXPECT_EQ(levels->CurrentPassengers(), 8);
     levels->RestartLevelWithSavedPassengers();
     levels->RestartLevelWithSavedPassengers();  // pressed twice: one reload
-    ASSERT_TRUE(RunUntil(8.0, [&] { return Shown(UI()->uiWin()); }));
+    ASSERT_TRUE(RunUntil(8.0, [&] { return Shown(UI()->WinPanel()); }));
     EXPECT_EQ(log_.CountContaining("[LevelManager] Level index out of bounds!"), 0);
 }
 
@@ -475,7 +475,7 @@ TEST_F(ScreensRun, NextPressedTwiceLoadsOneLevelAndCountsOnce) {
     const int before = LevelManager::Instance()->DisplayLevelNumber();
     LevelManager::OnLevelVictoryEvent.Raise(false);
     RunFor(0.5);
-    UIWin* win = UI()->uiWin();
+    UIWin* win = UI()->WinPanel();
     ASSERT_TRUE(Shown(win->nextButton.Get()));
     const engine::Vector2 next = ScreenCentre(win->nextButton.Get());
     Tap(next);
@@ -497,11 +497,11 @@ protected:
         StartGame(540, 960, 2);  // Level_03
         ASSERT_TRUE(LevelManager::Instance()->IsCurrentLevelGoldRail());
         SaveController::SetPlayerCoins(100);
-        UI()->uiCoins()->RefreshFromStore();
+        UI()->CoinsPanel()->RefreshFromStore();
         Train()->coinsCollectedThisLevel = coins;
         LevelManager::OnLevelVictoryEvent.Raise(true);
         RunFor(0.5);
-        win_ = UI()->uiWin();
+        win_ = UI()->WinPanel();
         ASSERT_TRUE(Shown(win_->claimButton.Get()));
         EXPECT_FALSE(Shown(win_->noThanksButton.Get()));
     }
@@ -516,10 +516,10 @@ TEST_F(GoldRailPayout, NoThanksAfterThreeSecondsPaysOnceAndTheStationReturnPaysN
     Tap(win_->noThanksButton.Get());
     EXPECT_EQ(SaveController::PlayerCoins(0), 112);  // stored at once
     ASSERT_TRUE(RunUntil(3.0, [&] { return Shown(win_->nextButton.Get()); }));
-    EXPECT_EQ(UI()->uiCoins()->coinsText->text, "112");
+    EXPECT_EQ(UI()->CoinsPanel()->coinsText->text, "112");
     Tap(win_->trainsButton.Get());
     RunFor(0.5);
-    Tap(UI()->uiStation()->backButton.Get());
+    Tap(UI()->StationPanel()->backButton.Get());
     RunFor(0.5);
     ASSERT_TRUE(Shown(win_));
     EXPECT_FALSE(Shown(win_->claimButton.Get()));
@@ -545,7 +545,7 @@ TEST_F(GoldRailPayout, ThePayoutReachesTheStoreWhenTheCounterIsHiddenMidCount) {
     RunFor(3.1);
     Tap(win_->noThanksButton.Get());
     Frames(3);
-    UI()->uiCoins()->gameObject()->SetActive(false);  // cut the count short
+    UI()->CoinsPanel()->gameObject()->SetActive(false);  // cut the count short
     RunFor(0.5);
     EXPECT_EQ(SaveController::PlayerCoins(0), 400);
     EXPECT_TRUE(Shown(win_->nextButton.Get())) << "the win screen still leads on";
@@ -568,9 +568,9 @@ TEST_F(ScreensRun, RandomPressesEverywhereNeverStrandThePlayerOrBreakTheBalance)
         UIManager* ui = UI();
         ASSERT_NE(ui, nullptr);
         const bool fading = UIFade::Instance() && UIFade::Instance()->IsFading();
-        const bool wayOn = Shown(Hud()) || fading || Shown(ui->uiSettings()) || Shown(ui->uiStation()) ||
-                           (Shown(ui->uiWin()) && (Shown(ui->uiWin()->nextButton.Get()) || Shown(ui->uiWin()->claimButton.Get()))) ||
-                           (Shown(ui->uiCrash()) && (Shown(ui->uiCrash()->continueButton.Get()) || Shown(ui->uiCrash()->RestartButton.Get())));
+        const bool wayOn = Shown(Hud()) || fading || Shown(ui->SettingsPanel()) || Shown(ui->StationPanel()) ||
+                           (Shown(ui->WinPanel()) && (Shown(ui->WinPanel()->nextButton.Get()) || Shown(ui->WinPanel()->claimButton.Get()))) ||
+                           (Shown(ui->CrashPanel()) && (Shown(ui->CrashPanel()->continueButton.Get()) || Shown(ui->CrashPanel()->RestartButton.Get())));
         stuckFrames = wayOn ? 0 : stuckFrames + 1;
         ASSERT_LT(stuckFrames, 600) << "no way on for 10 s at frame " << frame;
     }

@@ -23,28 +23,28 @@ protected:
 
     void GiveCoins(int coins) {
         SaveController::SetPlayerCoins(coins);
-        UI()->uiCoins()->RefreshFromStore();
+        UI()->CoinsPanel()->RefreshFromStore();
     }
     void OpenFromHud() {
-        Tap(UI()->uiGameplay()->stationButton.Get());
+        Tap(UI()->GameplayPanel()->stationButton.Get());
         RunFor(0.5);
-        ASSERT_TRUE(Shown(UI()->uiStation()));
+        ASSERT_TRUE(Shown(UI()->StationPanel()));
     }
     void OpenFromWin() {
         LevelManager::OnLevelVictoryEvent.Raise(false);
         RunFor(0.5);
-        UIWin* win = UI()->uiWin();
+        UIWin* win = UI()->WinPanel();
         ASSERT_TRUE(Shown(win->trainsButton.Get()));
         Tap(win->trainsButton.Get());
         RunFor(0.5);
-        ASSERT_TRUE(Shown(UI()->uiStation()));
+        ASSERT_TRUE(Shown(UI()->StationPanel()));
         ASSERT_TRUE(UI()->IsStationOpenedFromWin());
     }
     // Buys with the button and waits out the flashes; returns the skin drawn.
     int BuyRandom() {
         StationManager* station = Station();
         const size_t before = station->UnlockedSkins().size();
-        Tap(UI()->uiStation()->unlockRandomButton.Get());
+        Tap(UI()->StationPanel()->unlockRandomButton.Get());
         RunUntil(4.0, [&] { return !station->IsAnimating(); });
         Frames(2);
         EXPECT_EQ(station->UnlockedSkins().size(), before + 1);
@@ -76,14 +76,14 @@ TEST_F(StationRun, FromTheHudABoughtAndEquippedSkinIsWornAtOnceAndKeptForTheNext
     StationManager* station = Station();
     ASSERT_TRUE(station->IsInitialized());
     EXPECT_EQ(station->PageCount(), 2);
-    EXPECT_EQ(UI()->uiStation()->priceText->text, "250");
+    EXPECT_EQ(UI()->StationPanel()->priceText->text, "250");
 
     const int winner = BuyRandom();
     EXPECT_GE(winner, 1);
     EXPECT_LT(winner, 9);
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), winner) << "the live train wears the new skin";
-    EXPECT_EQ(UI()->uiCoins()->coinsText->text, "750");
-    EXPECT_EQ(UI()->uiStation()->priceText->text, "500");
+    EXPECT_EQ(UI()->CoinsPanel()->coinsText->text, "750");
+    EXPECT_EQ(UI()->StationPanel()->priceText->text, "500");
 
     TapSlot(0);
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), 0);
@@ -93,9 +93,9 @@ TEST_F(StationRun, FromTheHudABoughtAndEquippedSkinIsWornAtOnceAndKeptForTheNext
     TapSlot(locked);
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), winner) << "a locked slot equips nothing";
 
-    Tap(UI()->uiStation()->backButton.Get());
+    Tap(UI()->StationPanel()->backButton.Get());
     RunFor(0.5);
-    EXPECT_FALSE(Shown(UI()->uiStation()));
+    EXPECT_FALSE(Shown(UI()->StationPanel()));
     EXPECT_EQ(SaveController::PlayerCoins(0), 750);
     EXPECT_EQ(SaveController::SelectedSkin(), winner);
     EXPECT_EQ(SaveController::GetUnlockedSkins(), (std::vector<int>{0, winner}));
@@ -107,7 +107,7 @@ TEST_F(StationRun, FromTheHudABoughtAndEquippedSkinIsWornAtOnceAndKeptForTheNext
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), winner);
     OpenFromHud();
     EXPECT_EQ(Station()->UnlockedSkins(), (std::vector<int>{0, winner}));
-    EXPECT_EQ(UI()->uiCoins()->coinsText->text, "750");
+    EXPECT_EQ(UI()->CoinsPanel()->coinsText->text, "750");
 }
 
 TEST_F(StationRun, FromTheWinScreenTheWinningTrainKeepsItsSkinAndTheNextLevelWearsTheNewOne) {
@@ -118,11 +118,11 @@ TEST_F(StationRun, FromTheWinScreenTheWinningTrainKeepsItsSkinAndTheNextLevelWea
     const int winner = BuyRandom();
     EXPECT_EQ(Train()->AppliedLocomotiveSkin(), before) << "the train of the level just won is not re-skinned";
     EXPECT_EQ(SaveController::SelectedSkin(), winner);
-    EXPECT_FALSE(UI()->uiStation()->unlockRandomButton->interactable) << "50 coins left, price 500";
+    EXPECT_FALSE(UI()->StationPanel()->unlockRandomButton->interactable) << "50 coins left, price 500";
 
-    Tap(UI()->uiStation()->backButton.Get());
+    Tap(UI()->StationPanel()->backButton.Get());
     RunFor(0.5);
-    UIWin* win = UI()->uiWin();
+    UIWin* win = UI()->WinPanel();
     ASSERT_TRUE(Shown(win->nextButton.Get()));
     Tap(win->nextButton.Get());
     ASSERT_TRUE(RunUntil(8.0, [&] { return LevelManager::Instance()->CurrentLevelIndex() == 1 && Train(); }));
@@ -150,7 +150,7 @@ TEST_F(StationRun, ADragIsNeverAClickAndThePagesAlwaysSnap) {
         OpenFromHud();
         StationManager* station = Station();
         RunFor(1.0);
-        const engine::Vector2 from = c.fromBuyButton ? ScreenCentre(UI()->uiStation()->unlockRandomButton.Get())
+        const engine::Vector2 from = c.fromBuyButton ? ScreenCentre(UI()->StationPanel()->unlockRandomButton.Get())
                                                      : ScreenCentre(station->SlotButton(0));
         Swipe(from, from + engine::Vector2(c.dx, 0), 8);
         RunFor(0.6);  // the press animation of a slot and the snap
@@ -181,7 +181,7 @@ TEST_F(StationRun, TheStationIsDrawnWithItsSlotStatesIconsAndBuyButton) {
     ExpectColourAt(px, InSlot(0, 0, -82), opened, "an unlocked slot");
     ExpectColourAt(px, InSlot(locked, 0, -82), lockedGrey, "a locked slot");
     ExpectColourAt(px, InSlot(0, -86, 61), red, "the first skin's icon");
-    ExpectColourAt(px, ScreenCentre(UI()->uiStation()->unlockRandomButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0),
+    ExpectColourAt(px, ScreenCentre(UI()->StationPanel()->unlockRandomButton.Get()) + engine::Vector2(-200.0f * width_ / 1080.0f, 0),
                    buy, "the buy button");
     // The second page waits off screen to the right.
     EXPECT_GT(ScreenCentre(Station()->SlotButton(9)).x, static_cast<float>(width_));

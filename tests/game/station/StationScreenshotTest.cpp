@@ -47,7 +47,7 @@ protected:
         SaveController::SetPlayerCoins(3000);
         SaveController::SetUnlockedSkins({0, 2, 4});
         SaveController::SetSelectedSkin(2);
-        Tap(UIManager::Instance()->uiGameplay()->stationButton.Get());
+        Tap(UIManager::Instance()->GameplayPanel()->stationButton.Get());
         RunFor(0.5);  // the panel is up; the slots are sliding in
         ASSERT_TRUE(Station()->IsInitialized());
     }
