@@ -17,15 +17,10 @@
 #include "GameMessage.h"
 #include "SaveController.h"
 #include "engine/assets/AssetDatabase.h"
-#include "engine/platform/Http.h"
-#include "engine/platform/Network.h"
-#include "engine/platform/Preferences.h"
-#include "engine/platform/testing/FixedNetworkBackend.h"
-#include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/Text.h"
 #include "support/EngineFixture.h"
+#include "support/OfflinePlatform.h"
 #include "support/TempFolder.h"
-#include "support/GameTestHooks.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -75,18 +70,12 @@ const BadData kBadData[] = {
 class BadGameData : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
-        engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
-        engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
-        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        GameTestHooks::ResetSaveController();
+        InstallOfflinePlatform();
         EngineFixture::SetUp();
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        GameTestHooks::ResetSaveController();
-        engine::Preferences::SetBackend(nullptr);
-        engine::Http::SetBackend(nullptr);
-        engine::Network::SetBackend(nullptr);
+        RemoveOfflinePlatform();
         temp_.reset();
     }
     // The shipped assets copied aside, damaged, and loaded; the internet check is off, as the test has none.

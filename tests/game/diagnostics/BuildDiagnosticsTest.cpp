@@ -51,12 +51,7 @@ protected:
         LevelData* trainless = Level(2, 2, "Trainless");
         Put(trainless, 1, 1, Element("Block", ElementCategory::Rail));
         database->allLevels.push_back(trainless);
-        engine::GameObject* go = engine::GameObject::Create("LevelManager");
-        go->SetActive(false);
-        auto* manager = go->AddComponent<LevelManager>();
-        manager->database = database;
-        manager->levelBuilder = builder_;
-        go->SetActive(true);
+        AddManager(database);
         Frames(1);
     }
     void LoadAdSettingsWithIds() {

@@ -12,14 +12,9 @@
 #include "UI/UIFade.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/platform/Http.h"
-#include "engine/platform/Network.h"
-#include "engine/platform/Preferences.h"
-#include "engine/platform/testing/FixedNetworkBackend.h"
-#include "engine/platform/testing/ScriptedHttpBackend.h"
 #include "engine/ui/Image.h"
 #include "support/EngineFixture.h"
-#include "support/GameTestHooks.h"
+#include "support/OfflinePlatform.h"
 
 namespace Velmor::Quenderholt {
 namespace {
@@ -27,10 +22,7 @@ namespace {
 class GameSceneFade : public testing_support::EngineFixture {
 protected:
     void SetUp() override {
-        engine::Http::SetBackend(std::make_unique<engine::ScriptedHttpBackend>());
-        engine::Network::SetBackend(std::make_unique<engine::FixedNetworkBackend>());
-        engine::Preferences::SetBackend(std::make_unique<engine::MemoryPreferences>());
-        GameTestHooks::ResetSaveController();
+        InstallOfflinePlatform();
         EngineFixture::SetUp();
         engine::AssetDatabase::LoadDirectory(QH_ASSETS_DIR);
         // Nobody answers the internet check here; the fade is what is under test, not the offline freeze.
@@ -47,10 +39,7 @@ protected:
     }
     void TearDown() override {
         EngineFixture::TearDown();
-        GameTestHooks::ResetSaveController();
-        engine::Preferences::SetBackend(nullptr);
-        engine::Http::SetBackend(nullptr);
-        engine::Network::SetBackend(nullptr);
+        RemoveOfflinePlatform();
     }
 
     float Alpha() const { return fade_->Fade_Panel->color.a; }

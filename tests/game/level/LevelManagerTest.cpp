@@ -73,15 +73,7 @@ protected:
         }
     }
     // A manager on its own object, wired to the fixture's builder; Start runs on the next frame.
-    LevelManager* Manager() {
-        engine::GameObject* go = engine::GameObject::Create("LevelManager");
-        go->SetActive(false);
-        auto* m = go->AddComponent<LevelManager>();
-        m->database = database_;
-        m->levelBuilder = builder_;
-        go->SetActive(true);
-        return m;
-    }
+    LevelManager* Manager() { return AddManager(database_); }
     Color Paint() const { return material_->GetColor("_BaseColor"); }
 
     LevelElement* train_ = nullptr;

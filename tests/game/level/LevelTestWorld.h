@@ -11,6 +11,7 @@
 #include "LevelBuilder.h"
 #include "LevelData.h"
 #include "LevelElement.h"
+#include "LevelManager.h"
 #include "support/EngineFixture.h"
 #include "engine/core/Transform.h"
 
@@ -93,6 +94,18 @@ protected:
         auto all = Built(prefix);
         EXPECT_EQ(all.size(), 1u) << prefix;
         return all.empty() ? nullptr : all.front();
+    }
+
+    // A level manager on its own object, wired to `database` and the fixture's builder; Start runs on the
+    // next frame.
+    LevelManager* AddManager(LevelDatabase* database) {
+        engine::GameObject* go = engine::GameObject::Create("LevelManager");
+        go->SetActive(false);
+        auto* manager = go->AddComponent<LevelManager>();
+        manager->database = database;
+        manager->levelBuilder = builder_;
+        go->SetActive(true);
+        return manager;
     }
 
     engine::GameObject* builderObject_ = nullptr;

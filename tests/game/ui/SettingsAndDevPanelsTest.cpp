@@ -44,12 +44,7 @@ protected:
         auto* database = static_cast<LevelDatabase*>(engine::AssetDatabase::Add(std::make_unique<LevelDatabase>()));
         for (int i = 0; i < 3; ++i) database->allLevels.push_back(Level(2, 2, "L" + std::to_string(i)));
         SaveController::SetCurrentSavedLevel(level);
-        engine::GameObject* go = engine::GameObject::Create("LevelManager");
-        go->SetActive(false);
-        auto* manager = go->AddComponent<LevelManager>();
-        manager->database = database;
-        manager->levelBuilder = builder_;
-        go->SetActive(true);
+        LevelManager* manager = AddManager(database);
         Frames(1);
         return manager;
     }
